@@ -1,0 +1,176 @@
+// game.h - the types, limits and globals that every unit of Velmo shares,
+// and the functions of each unit, declared once and grouped by unit.
+#ifndef VELMO_GAME_H
+#define VELMO_GAME_H
+
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+
+// ---------------------------------------------------------------- limits
+
+constexpr int MOVE_LIST_SIZE = 256;     // more than any legal chess position has
+constexpr int MAX_GAME_PLY = 1000;      // the longest game we accept, in half-moves
+constexpr int MAX_SEARCH_DEPTH = 40;    // deepest iteration of the main search
+constexpr int MAX_QUIESCENCE_PLY = 24;  // deepest capture search below the leaves
+// Room for the longest game plus the deepest line the search plays on copies.
+constexpr int HISTORY_SIZE = MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY + 8;
+constexpr int LINE_SIZE = 1024;         // input line buffer, NUL included
+constexpr int FILE_NAME_SIZE = 256;     // game file names, NUL included
+constexpr int MATE_SCORE = 10000;
+
+#define VELMO_VERSION "0.2.0.4"
+
+// ---------------------------------------------------------------- position model
+
+typedef int8_t PieceCode;  // 0 empty; White positive, Black the same codes negated
+enum : int8_t { PAWN = 1, BISHOP = 2, KNIGHT = 3, ROOK = 4, QUEEN = 5, KING = 6 };
+
+struct Square {
+  uint8_t file;  // 0..7 for a..h
+  uint8_t rank;  // 0..7 for 1..8
+};
+
+struct PieceEntry {
+  PieceCode kind;  // 0 marks a free entry
+  uint8_t file;
+  uint8_t rank;
+};
+
+struct Move {
+  Square from;
+  Square to;
+  uint8_t promotion;  // 0, or BISHOP..QUEEN as a positive code for either colour
+};
+
+typedef Move MoveList[MOVE_LIST_SIZE];
+
+struct Game {
+  PieceCode board[8][8];       // [file][rank]
+  PieceEntry whitePieces[16];  // king in entry 0, free entries at the end
+  int8_t whiteShortCastle;
+  int8_t whiteLongCastle;
+  int8_t whiteCastled;
+  PieceEntry blackPieces[16];
+  int8_t blackShortCastle;
+  int8_t blackLongCastle;
+  int8_t blackCastled;
+  int8_t sideToMove;  // 0 White, 1 Black
+  int8_t epFile;      // file of a pawn that just made a double step, else -1
+  int32_t ply;        // half-moves since the start; index of the last history entry
+  int32_t movesPerControl;
+  int32_t baseTime;   // seconds per control
+  int32_t increment;  // stored, never used
+  int32_t timeLeft;   // the engine's own clock in seconds
+};
+static_assert(std::is_trivially_copyable_v<Game>, "a Game is copied as one block");
+static_assert(sizeof(Move) == 5, "a Move is five bytes");
+
+// The one move history, shared by the live game and every scratch copy.
+extern Move historie[HISTORY_SIZE];
+
+// Packs a square into 16 bits: file low, rank high.
+inline uint16_t PackSquare(Square s) { return (uint16_t)(s.file | (s.rank << 8)); }
+
+// ---------------------------------------------------------------- interf
+void SqrToStr(uint16_t square, char* text);
+void StrToSqr(const char* text, Square* square);
+void PrmToStr(int code, char* text);
+int StrToPrm(const char* text);
+void MoveToStr(const Move& move, char* text);  // four characters and the promotion letter
+void PrintBoard(Game game);
+void PrintPieces(Game game);
+void PrintHist(Game game);
+void PrintMoves(const Move* list, int count);
+void SaveFile(const Game* game, const char* path);
+void OpenFile(Game* game, const char* path);
+
+// ---------------------------------------------------------------- inic
+void InitGame(Game* game);
+void InitGameFromFen(Game* game, const char* placement, const char* side, const char* castling,
+                     const char* enPassant, const char* halfmoveClock,
+                     const char* fullmoveNumber);
+// 1 when the six fields describe a position the record can hold and play from.
+int FenIsAcceptable(const char* placement, const char* side, const char* castling,
+                    const char* enPassant, const char* halfmoveClock,
+                    const char* fullmoveNumber);
+
+// ---------------------------------------------------------------- rules
+int IsMoveStr(const char* text);
+int InCheck(int side, const Game* game);
+int PawnCanMove(const Move* move, const Game* game);
+int EmptyPath(const Move* move, const Game* game);
+int IsPossible(const char* text, const Game* game, int report);
+int IsLegal(const char* text, const Game* game, int report);
+int PieceCanMove(const Move* move, const Game* game);
+int TahFigurou2(const Move* move, const Game* game);
+int FindPiece(Square square, const Game* game, const PieceEntry* list, int* index);
+void RemovePiece(PieceEntry* list);
+int SMove(const Game* game, const Move* move);
+// Prints an internal error of a unit and ends the program with status 0.
+[[noreturn]] void InternalError(const char* format, const char* unit, int line);
+
+// ---------------------------------------------------------------- makemove
+void MakeMove(Move move, Game* game);
+void MakeMoveStr(const char* text, Game* game);
+// The engine's move choice. maxDepth stops the deepening early (tests only).
+int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth = MAX_SEARCH_DEPTH);
+
+// ---------------------------------------------------------------- movegen
+int MoveGen(const Game* game, Move* list, int firstOnly);
+void ROKMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly);
+void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly);
+int SMoveGen(const Game* game, Move* list);
+
+// ---------------------------------------------------------------- value
+int EvaluateM(const Game* game);
+int Evaluate(const Game* game);
+
+// ---------------------------------------------------------------- search, sort
+extern int SIQ;  // quiescence limit: 0 none, -k up to k plies of captures
+int AlphaBeta(const Game* game, int depth, int alpha, int beta);
+int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed);
+void Sort(Move* moves, int* scores, int n);
+
+// ---------------------------------------------------------------- book
+constexpr int BOOK_NODES = 120;
+constexpr int BOOK_MOVES = 8;
+
+struct BookNode {
+  int32_t count;
+  char moves[BOOK_MOVES][5];
+  int32_t next[BOOK_MOVES];
+};
+
+struct Book {
+  BookNode nodes[BOOK_NODES];
+  int32_t nodeCount;  // index of the newest node handed out
+  int32_t current;    // node of the game so far
+};
+
+extern int bookInUse;
+void ClearBook(Book* book);
+int OpenBook(Book* book);
+int LoadBook(Book* book, const char* path);
+void PrintBook(const Book* book);
+int FollowBookMove(Book* book, const char* text);
+int PickBookMove(Book* book, char* moveText);
+
+// ---------------------------------------------------------------- test
+// Speed tests; minSeconds shortens them for the test suite.
+int Benchmark(const Game* game, int minSeconds = 6);
+int Benchmark2(const Game* game, int minSeconds = 6);
+
+// ---------------------------------------------------------------- main
+extern int engineSide;  // 0 White, 1 Black, -1 neither
+extern FILE* f1;
+extern FILE* f2;
+extern char logBuffer[LINE_SIZE + 64];
+extern Game historyStart;  // the position the move history begins from
+void ToLog(const char* text, int toSecond);
+void Undo(Game* game);
+// Makes the current position of game the one take-backs return to.
+void SetHistoryStart(const Game* game);
+int VelmoMain();
+
+#endif

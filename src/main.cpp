@@ -1,0 +1,389 @@
+// main - start-up, the command loop of the protocol and the console, the
+// opponent's moves, take-backs, the engine's turn and the diagnostic commands.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "game.h"
+
+int engineSide = 1;
+FILE* f1 = nullptr;
+FILE* f2 = nullptr;
+char logBuffer[LINE_SIZE + 64];
+Game historyStart;
+
+static Game game;  // the live game
+static Book book;
+
+void ToLog(const char* text, int toSecond) {
+  FILE* file = toSecond ? f2 : f1;
+  if (file == nullptr) return;
+  time_t now = time(nullptr);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%d/%m/%Y %H:%M:%S", localtime(&now));
+  fprintf(file, "%s %s\n", stamp, text);
+  fflush(file);
+}
+
+// ---------------------------------------------------------------- history
+
+void SetHistoryStart(const Game* start) {
+  historyStart = *start;
+  // A take-back also brings the clock back to its defaults.
+  historyStart.movesPerControl = 40;
+  historyStart.baseTime = 7200;
+  historyStart.increment = 0;
+  historyStart.timeLeft = 7200;
+}
+
+// Whether the history begins at the standard start position, so that the
+// game can be written as a game file.
+static int HistoryFromStandardStart() {
+  Game standard;
+  InitGame(&standard);
+  return memcmp(&standard, &historyStart, sizeof standard) == 0;
+}
+
+// Takes back the last half-move by replaying the history from its beginning;
+// taking back past the beginning leaves the game there.
+void Undo(Game* target) {
+  int n = target->ply;
+  *target = historyStart;
+  for (int i = historyStart.ply + 1; i <= n - 1 && i < HISTORY_SIZE; i++) {
+    char text[6];
+    MoveToStr(historie[i], text);
+    MakeMoveStr(text, target);
+  }
+}
+
+// ---------------------------------------------------------------- input
+
+// Reads one line without its newline. Returns -1 at the end of input with
+// nothing read, 1 when the line was longer than the buffer (its rest is
+// consumed and dropped), else 0.
+static int ReadLine(char* line, int size) {
+  int length = 0, c, tooLong = 0;
+  while ((c = getchar()) != EOF && c != '\n') {
+    if (length < size - 1) line[length++] = (char)c;
+    else tooLong = 1;
+  }
+  line[length] = 0;
+  if (c == EOF && length == 0 && !tooLong) return -1;
+  return tooLong;
+}
+
+static void LogLine(const char* line) {
+  snprintf(logBuffer, sizeof logBuffer, "%s %d -> %s", "main", 157, line);
+  ToLog(logBuffer, 0);
+}
+
+// Reads the argument of "ply", "sply", "open" and "save": the rest of the
+// next line that holds anything. Returns 0 at the end of input.
+static int ReadArgumentLine(char* line, int size) {
+  int c;
+  while ((c = getchar()) == ' ' || c == '\t' || c == '\r' || c == '\n') {
+  }
+  if (c == EOF) return 0;
+  ungetc(c, stdin);
+  if (ReadLine(line, size) < 0) return 0;
+  LogLine(line);
+  return 1;
+}
+
+static int ReadFileName(char* name) {
+  char line[LINE_SIZE];
+  if (!ReadArgumentLine(line, sizeof line)) return 0;
+  return sscanf(line, "%255s", name) == 1;
+}
+
+static int ReadNumber(int* number) {
+  char line[LINE_SIZE];
+  if (!ReadArgumentLine(line, sizeof line)) return 0;
+  return sscanf(line, "%d", number) == 1;
+}
+
+// ---------------------------------------------------------------- protocol commands
+
+static void Protover() {
+  printf("feature analyze=0\n");
+  printf("feature colors=0\n");
+  printf("feature debug=1\n");
+  printf("feature myname=\"Velmo " VELMO_VERSION "\"\n");
+  printf("feature ping=1\n");
+  printf("feature sigint=0\n");
+  printf("feature sigterm=0\n");
+  printf("feature variants=\"normal\"\n");
+  printf("feature done=1\n");
+}
+
+static void NewGame() {
+  InitGame(&game);
+  SetHistoryStart(&game);
+  book.current = 0;
+  bookInUse = 1;
+  engineSide = 1;
+}
+
+// Takes the next word of text into field; 0 when there is none or it does not fit.
+static int NextField(const char** text, char* field, int size) {
+  const char* c = *text;
+  while (*c == ' ' || *c == '\t' || *c == '\r') c++;
+  int length = (int)strcspn(c, " \t\r");
+  if (length == 0 || length >= size) return 0;
+  memcpy(field, c, length);
+  field[length] = 0;
+  *text = c + length;
+  return 1;
+}
+
+static void SetBoard(const char* line) {
+  char fields[6][128];
+  const char* rest = line + 8;  // the line starts with the command name
+  int ok = strncmp(line, "setboard", 8) == 0;
+  for (int i = 0; i < 6 && ok; i++) ok = NextField(&rest, fields[i], sizeof fields[i]);
+  if (!ok || !FenIsAcceptable(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5])) {
+    printf("# Error parsing setboard command\n");
+    return;
+  }
+  InitGameFromFen(&game, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+  SetHistoryStart(&game);
+  bookInUse = 0;
+}
+
+static void Level(const char* line) {
+  int moves = 0, minutes = 0, seconds = 0, increment = 0;
+  if (sscanf(line, "level %d %d %d", &moves, &minutes, &increment) != 3) {
+    if (sscanf(line, "level %d %d:%d %d", &moves, &minutes, &seconds, &increment) != 4) {
+      printf("# Error parsing level command\n");
+      return;
+    }
+  }
+  long long base = (long long)minutes * 60 + seconds;
+  if (base > INT_MAX || base < INT_MIN) {  // no clock can hold it
+    printf("# Error parsing level command\n");
+    return;
+  }
+  game.movesPerControl = moves;
+  game.baseTime = (int32_t)base;
+  game.increment = increment;
+  game.timeLeft = game.baseTime;
+  if (increment != 0) printf("# Only conventional clock mode is supported\n");
+}
+
+// "white" and "black": a change of the side to move starts the history anew,
+// and the side that just moved cannot take en passant.
+static void SetSideToMove(int side) {
+  if (game.sideToMove != side) {
+    game.sideToMove = (int8_t)side;
+    game.epFile = -1;
+    SetHistoryStart(&game);
+  }
+  engineSide = 1 - side;
+}
+
+static void Ping(const char* line) {
+  int number;
+  if (sscanf(line, "ping %d", &number) == 1) printf("pong %d\n", number);
+  else printf("pong 1\n");
+}
+
+// ---------------------------------------------------------------- moves
+
+static void OpponentMove(const char* word) {
+  if (game.ply >= MAX_GAME_PLY) {
+    printf("# Move history full, move refused: %s\n", word);
+    return;
+  }
+  if (!IsPossible(word, &game, 1) || !IsLegal(word, &game, 1)) {
+    printf("# Illegal move: %s\n", word);
+    return;
+  }
+  MakeMoveStr(word, &game);
+  printf("# Move accepted\n");
+  if (bookInUse == 1 && !FollowBookMove(&book, word)) bookInUse = 0;
+  PrintBoard(game);
+}
+
+// A book move is played only when it is a legal move of the game.
+static int BookMoveFits(const char* text) {
+  return IsMoveStr(text) && IsPossible(text, &game, 0) && IsLegal(text, &game, 0);
+}
+
+static void EngineTurn() {
+  char moveText[6] = {0};
+  printf("# Thinking\n");
+  if (game.ply >= MAX_GAME_PLY) {
+    printf("# Move history full\n");
+    engineSide = -1;
+    return;
+  }
+  int milliseconds = 0;
+  if (!(bookInUse == 1 && PickBookMove(&book, moveText) && BookMoveFits(moveText))) {
+    int r = BestMove2(&game, moveText, 1);
+    bookInUse = 0;
+    if (r < 0) {
+      printf("# Engine error\n");
+      engineSide = -1;
+      return;
+    }
+    milliseconds = r;
+  }
+  long long clock = (long long)game.timeLeft - milliseconds / 1000;
+  if ((game.ply + 3) / 2 == game.movesPerControl) clock += game.baseTime;
+  game.timeLeft = (int32_t)(clock < INT_MIN ? INT_MIN : clock > INT_MAX ? INT_MAX : clock);
+  MakeMoveStr(moveText, &game);
+  PrintBoard(game);
+  printf("# Time left: %d seconds\n", game.timeLeft);
+  printf("move %s\n", moveText);
+}
+
+static void Hint() {
+  char moveText[6] = {0};
+  int r = BestMove2(&game, moveText, 1);
+  if (r <= 0) printf("Hint: a1a1\n");
+  else printf("Hint: %s\n", moveText);
+}
+
+// ---------------------------------------------------------------- files
+
+static void SaveCommand() {
+  char name[FILE_NAME_SIZE];
+  if (!ReadFileName(name)) return;
+  if (!HistoryFromStandardStart()) {
+    printf("# Cannot save: this game does not begin at the start position\n");
+    return;
+  }
+  SaveFile(&game, name);
+}
+
+static void OpenCommand() {
+  char name[FILE_NAME_SIZE];
+  if (!ReadFileName(name)) return;
+  Game start;
+  InitGame(&start);
+  SetHistoryStart(&start);
+  OpenFile(&game, name);
+  bookInUse = 0;
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+static void ListMoves(int capturesOnly) {
+  MoveList list;
+  int n = capturesOnly ? SMoveGen(&game, list) : MoveGen(&game, list, 0);
+  PrintMoves(list, n);
+}
+
+static void SearchDepthCommand(int setsSIQ) {
+  int number;
+  if (ReadNumber(&number) && setsSIQ && number <= 0) SIQ = number;
+}
+
+static void SpeedTest() {
+  printf("Benchmark v1: %6d positions per second\n", Benchmark(&game));
+  printf("Benchmark v2: %6d positions per second\n", Benchmark2(&game));
+}
+
+// ---------------------------------------------------------------- the loop
+
+static void CloseLogs() {
+  if (f1) fclose(f1);
+  if (f2) fclose(f2);
+  f1 = f2 = nullptr;
+}
+
+static FILE* OpenLog(const struct tm* when, const char* format) {
+  char name[64];
+  strftime(name, sizeof name, format, when);
+  FILE* file = fopen(name, "w");
+  if (file == nullptr) printf("# Warning: cannot open log file %s\n", name);
+  return file;
+}
+
+static int IsIgnored(const char* word) {
+  static const char* ignored[] = {"sd",       "st",   "time", "otim",   "accepted", "rejected",
+                                  "hard",     "post", "random", "result", "xboard"};
+  for (const char* name : ignored)
+    if (strcmp(word, name) == 0) return 1;
+  return 0;
+}
+
+// Carries out one command line; returns 0 after "quit".
+static int RunCommand(const char* line, const char* word) {
+  if (strcmp(word, "quit") == 0) return 0;
+  if (strcmp(word, "protover") == 0) Protover();
+  else if (strcmp(word, "new") == 0) NewGame();
+  else if (strcmp(word, "setboard") == 0) SetBoard(line);
+  else if (strcmp(word, "level") == 0) Level(line);
+  else if (strcmp(word, "white") == 0) SetSideToMove(0);
+  else if (strcmp(word, "black") == 0) SetSideToMove(1);
+  else if (strcmp(word, "force") == 0) engineSide = -1;
+  else if (strcmp(word, "go") == 0) engineSide = game.sideToMove;
+  else if (strcmp(word, "draw") == 0) printf("offer draw\n");
+  else if (strcmp(word, "ping") == 0) Ping(line);
+  else if (strcmp(word, "?") == 0) printf("move @@@@\n");
+  else if (IsIgnored(word)) {
+  } else if (strcmp(word, "hint") == 0) Hint();
+  else if (strcmp(word, "undo") == 0 || strcmp(word, "remove") == 0) {
+    Undo(&game);
+    if (word[0] == 'r') Undo(&game);
+    bookInUse = 0;
+  } else if (strcmp(word, "board") == 0) PrintBoard(game);
+  else if (strcmp(word, "pieces") == 0) PrintPieces(game);
+  else if (strcmp(word, "hist") == 0) PrintHist(game);
+  else if (strcmp(word, "list") == 0) ListMoves(0);
+  else if (strcmp(word, "slist") == 0) ListMoves(1);
+  else if (strcmp(word, "eval") == 0) printf("%d\n", Evaluate(&game));
+  else if (strcmp(word, "book") == 0) PrintBook(&book);
+  else if (strcmp(word, "ply") == 0) SearchDepthCommand(0);
+  else if (strcmp(word, "sply") == 0) SearchDepthCommand(1);
+  else if (strcmp(word, "test") == 0) SpeedTest();
+  else if (strcmp(word, "save") == 0) SaveCommand();
+  else if (strcmp(word, "open") == 0) OpenCommand();
+  else if (IsMoveStr(word)) OpponentMove(word);
+  else printf("# Unknown command: %s\n", word);
+  return 1;
+}
+
+int VelmoMain() {
+  time_t now = time(nullptr);
+  srand((unsigned)now);
+  setvbuf(stdin, nullptr, _IONBF, 0);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  printf("*** Velmo (simple chess program) v%s ***\n", VELMO_VERSION);
+  struct tm when = *localtime(&now);
+  f1 = OpenLog(&when, "%Y%m%d%H%M%S-1.log");
+  f2 = OpenLog(&when, "%Y%m%d%H%M%S-2.log");
+  InitGame(&game);
+  SetHistoryStart(&game);
+  bookInUse = OpenBook(&book) ? 1 : 0;
+  engineSide = 1;
+
+  char line[LINE_SIZE];
+  char word[LINE_SIZE];
+  for (;;) {
+    if (engineSide == game.sideToMove) {
+      EngineTurn();
+      continue;
+    }
+    int status = ReadLine(line, sizeof line);
+    if (status < 0) break;  // end of input: leave as after "quit"
+    LogLine(line);
+    if (status > 0) {
+      printf("# Line too long, ignored\n");
+      continue;
+    }
+    if (sscanf(line, "%1023s", word) != 1) continue;  // a line without a word
+    if (!RunCommand(line, word)) break;
+  }
+  CloseLogs();
+  return 0;
+}
+
+#ifndef VELMO_NO_MAIN
+int main() {
+  return VelmoMain();
+}
+#endif

@@ -1,0 +1,105 @@
+// movegen - the legal moves of the side to move in the engine's fixed order,
+// and the capture list of the quiescence search. Candidates come from the
+// shapes of the pieces' moves; IsLegal alone decides which are kept.
+#include <cstdio>
+
+#include "game.h"
+
+static inline int OnBoard(int file, int rank) {
+  return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
+
+// Tries one candidate; stores it when legal. Returns 1 when it was stored.
+static inline int TryCandidate(const Game* game, Move* list, int* count, int ff, int fr, int tf,
+                               int tr, int promotion) {
+  if (!OnBoard(tf, tr)) return 0;  // its text would not be a coordinate move
+  char text[6];
+  SqrToStr((uint16_t)(ff | (fr << 8)), text);
+  SqrToStr((uint16_t)(tf | (tr << 8)), text + 2);
+  if (promotion) PrmToStr(promotion, text + 4);
+  if (*count >= MOVE_LIST_SIZE || !IsLegal(text, game, 0)) return 0;
+  list[(*count)++] = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+  return 1;
+}
+
+// Walks the four rays of dirs from every piece of the given kind, in
+// piece-list order, nearest square first; a ray ends at the first piece.
+static void SlidingMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly,
+                           const int dirs[4][2]) {
+  const PieceEntry* pieces = game->sideToMove == 0 ? game->whitePieces : game->blackPieces;
+  for (int i = 1; i < 16; i++) {
+    if (pieces[i].kind != kind) continue;
+    int ff = pieces[i].file, fr = pieces[i].rank;
+    for (int d = 0; d < 4; d++) {
+      int tf = ff + dirs[d][0], tr = fr + dirs[d][1];
+      for (; OnBoard(tf, tr); tf += dirs[d][0], tr += dirs[d][1]) {
+        if (TryCandidate(game, list, count, ff, fr, tf, tr, 0) && firstOnly) return;
+        if (game->board[tf][tr] != 0) break;
+      }
+    }
+  }
+}
+
+void ROKMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly) {
+  static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
+  SlidingMoveGen(game, list, count, kind, firstOnly, dirs);
+}
+
+void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly) {
+  static const int dirs[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  SlidingMoveGen(game, list, count, kind, firstOnly, dirs);
+}
+
+int MoveGen(const Game* game, Move* list, int firstOnly) {
+  int count = 0;
+  int sign = game->sideToMove == 0 ? 1 : -1;
+  const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
+
+  ROKMoveGen(game, list, &count, sign * QUEEN, firstOnly);
+  if (firstOnly && count) return 1;
+  BSPMoveGen(game, list, &count, sign * QUEEN, firstOnly);
+  if (firstOnly && count) return 1;
+  ROKMoveGen(game, list, &count, sign * ROOK, firstOnly);
+  if (firstOnly && count) return 1;
+  BSPMoveGen(game, list, &count, sign * BISHOP, firstOnly);
+  if (firstOnly && count) return 1;
+
+  static const int knightJumps[8][2] = {{2, -1}, {2, 1},  {-2, -1}, {-2, 1},
+                                        {1, -2}, {1, 2},  {-1, 2},  {-1, -2}};
+  int lastRank = sign > 0 ? 7 : 0;
+  for (int i = 1; i < 16 && pieces[i].kind != 0; i++) {
+    int f = pieces[i].file, r = pieces[i].rank;
+    if (pieces[i].kind == sign * PAWN) {
+      int r1 = r + sign;
+      int promotion = r1 == lastRank ? QUEEN : 0;
+      if (TryCandidate(game, list, &count, f, r, f, r1, promotion) && firstOnly) return 1;
+      if (TryCandidate(game, list, &count, f, r, f, r + 2 * sign, 0) && firstOnly) return 1;
+      if (TryCandidate(game, list, &count, f, r, f + 1, r1, promotion) && firstOnly) return 1;
+      if (TryCandidate(game, list, &count, f, r, f - 1, r1, promotion) && firstOnly) return 1;
+    } else if (pieces[i].kind == sign * KNIGHT) {
+      for (const auto& j : knightJumps)
+        if (TryCandidate(game, list, &count, f, r, f + j[0], r + j[1], 0) && firstOnly) return 1;
+    }
+  }
+
+  if (pieces[0].kind != KING && pieces[0].kind != -KING) {
+    printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
+    PrintPieces(*game);
+    return count;
+  }
+  static const int kingSteps[10][2] = {{2, 0},  {-2, 0}, {1, 0},  {1, -1}, {1, 1},
+                                       {0, -1}, {0, 1},  {-1, -1}, {-1, 0}, {-1, 1}};
+  int f = pieces[0].file, r = pieces[0].rank;
+  for (const auto& s : kingSteps)
+    if (TryCandidate(game, list, &count, f, r, f + s[0], r + s[1], 0) && firstOnly) return 1;
+  return count;
+}
+
+int SMoveGen(const Game* game, Move* list) {
+  int n = MoveGen(game, list, 0);
+  if (n <= 0) return 0;
+  int kept = 0;
+  for (int i = 0; i < n; i++)
+    if (SMove(game, &list[i])) list[kept++] = list[i];
+  return kept;
+}
