@@ -221,6 +221,12 @@ int IsLegal(const char* text, const Game* game, int report) {
     Report(report, "can't take own figure", text);
     return 0;
   }
+  // A king is never taken: the king in entry 0 of its list must stay. A king
+  // stands attacked with its side not to move only after "white" or "black".
+  if (t == KING || t == -KING) {
+    Report(report, "can't take the king", text);
+    return 0;
+  }
   int kind = abs(p);
   if ((kind == PAWN || kind == KING) && !TahFigurou2(&move, game)) {
     Report(report, "ambiguous move", text);

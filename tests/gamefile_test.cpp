@@ -1,0 +1,447 @@
+// Game files: "save" writes the moves since the start position, "open"
+// replays them, and no file content can reach move execution unchecked.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "helpers.h"
+
+using namespace velmo_test;
+
+namespace {
+
+// Move execution ends the program with status 0 on an internal error, which
+// a test run would take for success: such an exit fails the run instead.
+bool allTestsDone = false;
+class ExitGuard : public testing::Environment {
+ public:
+  void SetUp() override {
+    std::atexit([] {
+      if (!allTestsDone) {
+        std::fprintf(stderr, "the program ended in the middle of a test\n");
+        std::_Exit(1);
+      }
+    });
+  }
+  void TearDown() override { allTestsDone = true; }
+};
+testing::Environment* const exitGuard = testing::AddGlobalTestEnvironment(new ExitGuard);
+
+// A game with an under-promotion by White (to a knight, capturing the rook
+// on a8) and a queen promotion by Black (capturing the rook on h1).
+const char* kPromotionMoves = "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8n g2h1q";
+const char* kPromotionFile =
+    "10\n1 a2a4\n2 h7h5\n3 a4a5\n4 h5h4\n5 a5a6\n6 h4h3\n7 a6b7\n8 h3g2\n9 b7a8n\n10 g2h1q\n";
+// The position those ten half-moves reach: White keeps only the long right,
+// Black only the short one.
+const char* kPromotionFen = "Nnbqkbnr/p1ppppp1/8/8/8/8/1PPPPP1P/RNBQKBNq w Qk - 0 6";
+const char* kPromotionHist =
+    "1. a2-a4  h7-h5\n2. a4-a5  h5-h4\n3. a5-a6  h4-h3\n4. a6-b7  h3-g2\n5. b7-a8  g2-h1\n";
+
+std::string PathIn(const TempDir& dir, const std::string& name) {
+  return (dir.path / name).string();
+}
+
+std::string SaveCaptured(const Game& game, const std::string& path) {
+  testing::internal::CaptureStdout();
+  SaveFile(&game, path.c_str());
+  fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+// Replays path onto game, which first gets a clock and a position unlike the
+// start so that the reset shows.
+std::string OpenCaptured(Game* game, const std::string& path) {
+  *game = FromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 30");
+  game->movesPerControl = 5;
+  game->baseTime = 60;
+  game->increment = 3;
+  game->timeLeft = 11;
+  testing::internal::CaptureStdout();
+  OpenFile(game, path.c_str());
+  fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+void ExpectSamePosition(const Game& expected, const Game& actual) {
+  EXPECT_EQ(0, std::memcmp(expected.board, actual.board, sizeof expected.board));
+  EXPECT_EQ(expected.whiteShortCastle, actual.whiteShortCastle);
+  EXPECT_EQ(expected.whiteLongCastle, actual.whiteLongCastle);
+  EXPECT_EQ(expected.blackShortCastle, actual.blackShortCastle);
+  EXPECT_EQ(expected.blackLongCastle, actual.blackLongCastle);
+  EXPECT_EQ(expected.sideToMove, actual.sideToMove);
+  EXPECT_EQ(expected.epFile, actual.epFile);
+  EXPECT_EQ(expected.ply, actual.ply);
+}
+
+void ExpectDefaultClock(const Game& game) {
+  EXPECT_EQ(40, game.movesPerControl);
+  EXPECT_EQ(7200, game.baseTime);
+  EXPECT_EQ(0, game.increment);
+  EXPECT_EQ(7200, game.timeLeft);
+}
+
+std::string Opened(const std::string& path) {
+  return "# " + path + " opened.\n";
+}
+
+// ---------------------------------------------------------------- in-process
+
+TEST(SaveFile, AtTheStartWritesTheSingleLineZero) {
+  TempDir dir;
+  std::string path = PathIn(dir, "start.txt");
+  Game start = StartGame();
+  EXPECT_EQ("# " + path + " written.\n", SaveCaptured(start, path));
+  EXPECT_EQ("0\n", dir.Read("start.txt"));
+
+  Game game;
+  EXPECT_EQ(Opened(path), OpenCaptured(&game, path));
+  EXPECT_EQ(0, std::memcmp(&start, &game, sizeof game));
+}
+
+TEST(SaveFile, RoundTripKeepsPromotionsAndTheWholeRecord) {
+  TempDir dir;
+  std::string path = PathIn(dir, "promo.txt");
+  Game played = StartGame();
+  Play(&played, kPromotionMoves);
+  SaveCaptured(played, path);
+  EXPECT_EQ(kPromotionFile, dir.Read("promo.txt"));
+
+  // Overwrite the history so that only the replay can restore it.
+  for (int i = 1; i <= 10; i++) historie[i] = Move{};
+  Game opened;
+  EXPECT_EQ(Opened(path), OpenCaptured(&opened, path));
+  EXPECT_EQ(0, std::memcmp(&played, &opened, sizeof opened));
+  ExpectSamePosition(FromFen(kPromotionFen), opened);
+  EXPECT_EQ(KNIGHT, opened.board[0][7]);
+  EXPECT_EQ(-QUEEN, opened.board[7][0]);
+  EXPECT_EQ(KNIGHT, historie[9].promotion);
+  EXPECT_EQ(QUEEN, historie[10].promotion);
+  EXPECT_EQ("b7a8n", Text(historie[9]));
+  EXPECT_EQ("g2h1q", Text(historie[10]));
+}
+
+TEST(SaveFile, UnwritablePathReportsTheSystemErrorAndWritesNothing) {
+  TempDir dir;
+  std::string path = PathIn(dir, "no/such/folder/g.txt");
+  Game game = StartGame();
+  Play(&game, "e2e4");
+  testing::internal::CaptureStderr();
+  std::string out = SaveCaptured(game, path);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ("", out);
+  EXPECT_EQ(std::string("Error saving file: ") + std::strerror(ENOENT) + "\n", err);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(OpenFile, MissingFileLeavesTheStartPositionAndDefaultClock) {
+  TempDir dir;
+  std::string path = PathIn(dir, "missing.txt");
+  Game game;
+  testing::internal::CaptureStderr();
+  std::string out = OpenCaptured(&game, path);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ("", out);
+  EXPECT_EQ(std::string("Error opening file: ") + std::strerror(ENOENT) + "\n", err);
+  Game start = StartGame();
+  EXPECT_EQ(0, std::memcmp(&start, &game, sizeof game));
+  ExpectDefaultClock(game);
+}
+
+// Each file is replayed from the start position: the moves before the first
+// bad line stay played, the messages come before "opened".
+struct BadFileCase {
+  const char* name;
+  std::string content;
+  std::string messages;  // the lines printed before "# ... opened."
+  const char* played;    // the moves the game holds afterwards
+};
+
+std::string LongWord() {
+  return std::string(3000, 'e');
+}
+
+std::string WithoutPromotionLetter() {
+  std::string text = kPromotionFile;
+  text.replace(text.find("b7a8n"), 5, "b7a8");
+  return text;
+}
+
+std::string WithPromotionLetter(const char* letter) {
+  std::string text = kPromotionFile;
+  text.replace(text.find("b7a8n"), 5, std::string("b7a8") + letter);
+  return text;
+}
+
+const char* kEightPlies = "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2";
+
+class OpenBadFile : public testing::TestWithParam<BadFileCase> {};
+
+TEST_P(OpenBadFile, ReportsTheLineAndKeepsTheMovesBeforeIt) {
+  const BadFileCase& c = GetParam();
+  TempDir dir;
+  dir.Write("game.txt", c.content);
+  std::string path = PathIn(dir, "game.txt");
+  Game game;
+  testing::internal::CaptureStderr();
+  std::string out = OpenCaptured(&game, path);
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ(c.messages + Opened(path), out);
+
+  Game expected = StartGame();
+  Play(&expected, c.played);
+  EXPECT_EQ(0, std::memcmp(&expected, &game, sizeof game));
+  ExpectDefaultClock(game);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameFiles, OpenBadFile,
+    testing::Values(
+        BadFileCase{"FewerLinesThanAnnounced", "5\n1 e2e4\n2 e7e5\n3 g1f3\n",
+                    "# 4: Non consistent data\n# 5: Non consistent data\n", "e2e4 e7e5 g1f3"},
+        BadFileCase{"WrongNumberStillPlayed", "3\n1 e2e4\n2 e7e5\n5 g1f3\n",
+                    "# 3: Non consistent data\n", "e2e4 e7e5 g1f3"},
+        BadFileCase{"EmptyFile", "", "", ""},
+        BadFileCase{"NonNumericCount", "many\n1 e2e4\n", "", ""},
+        BadFileCase{"NegativeCount", "-2\n1 e2e4\n", "", ""},
+        BadFileCase{"FewerAnnouncedThanPresent", "1\n1 e2e4\n2 e7e5\n", "", "e2e4"},
+        BadFileCase{"NothingToMove", "3\n1 e2e4\n2 e2e4\n3 g1f3\n",
+                    "# 2: Non consistent data\n", "e2e4"},
+        BadFileCase{"WrongColour", "2\n1 e2e4\n2 d2d4\n", "# 2: Non consistent data\n", "e2e4"},
+        BadFileCase{"ImpossibleJump", "2\n1 e2e4\n2 g8g6\n", "# 2: Non consistent data\n",
+                    "e2e4"},
+        BadFileCase{"KingIntoCheck", "4\n1 e2e4\n2 d7d5\n3 f1b5\n4 e8d7\n",
+                    "# 4: Non consistent data\n", "e2e4 d7d5 f1b5"},
+        BadFileCase{"LeavesKingInCheck", "4\n1 e2e4\n2 d7d5\n3 f1b5\n4 g8f6\n",
+                    "# 4: Non consistent data\n", "e2e4 d7d5 f1b5"},
+        BadFileCase{"CastlingThroughPieces", "1\n1 e1g1\n", "# 1: Non consistent data\n", ""},
+        BadFileCase{"NotAMoveText", "2\n1 e2e4\n2 z9z9\n", "# 2: Non consistent data\n",
+                    "e2e4"},
+        BadFileCase{"OffTheBoard", "1\n1 e2e9\n", "# 1: Non consistent data\n", ""},
+        BadFileCase{"TooShortWord", "1\n1 e2e\n", "# 1: Non consistent data\n", ""},
+        BadFileCase{"SixCharacterWord", "2\n1 e2e4\n2 e7e5qq\n", "# 2: Non consistent data\n",
+                    "e2e4"},
+        BadFileCase{"OverlongWord", "2\n1 e2e4\n2 " + LongWord() + "\n3 g1f3\n",
+                    "# 2: Non consistent data\n", "e2e4"},
+        BadFileCase{"NumberWithoutWord", "2\n1 e2e4\n2\n", "# 2: Non consistent data\n", "e2e4"},
+        BadFileCase{"WordWithoutNumber", "3\n1 e2e4\nxx e7e5\n3 g1f3\n",
+                    "# 2: Non consistent data\n", "e2e4"},
+        BadFileCase{"PromotionWithoutLetter", WithoutPromotionLetter(),
+                    "# 9: Non consistent data\n", kEightPlies},
+        BadFileCase{"PromotionToKing", WithPromotionLetter("k"), "# 9: Non consistent data\n",
+                    kEightPlies},
+        BadFileCase{"PromotionToPawn", WithPromotionLetter("p"), "# 9: Non consistent data\n",
+                    kEightPlies},
+        BadFileCase{"PromotionUnknownLetter", WithPromotionLetter("x"),
+                    "# 9: Non consistent data\n", kEightPlies}),
+    [](const testing::TestParamInfo<BadFileCase>& p) { return std::string(p.param.name); });
+
+TEST(OpenFile, HugeCountStopsOnceTheGameIsFull) {
+  TempDir dir;
+  dir.Write("huge.txt", "2000000000\n1 e2e4\n");
+  std::string path = PathIn(dir, "huge.txt");
+  Game game;
+  std::string out = OpenCaptured(&game, path);
+  std::vector<std::string> lines = Lines(out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ("# " + path + " opened.", lines.back());
+  EXPECT_EQ("# 2: Non consistent data", lines.front());
+  EXPECT_LE(lines.size(), (size_t)MAX_GAME_PLY + 2);
+  EXPECT_EQ(1, game.ply);
+}
+
+// A full game of MAX_GAME_PLY half-moves replays; a file that goes on past
+// it stops there without playing more.
+TEST(OpenFile, NoMoreMovesThanTheGameHolds) {
+  const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  std::string text = std::to_string(MAX_GAME_PLY + 4) + "\n";
+  for (int i = 1; i <= MAX_GAME_PLY + 4; i++)
+    text += std::to_string(i) + " " + cycle[(i - 1) % 4] + "\n";
+  TempDir dir;
+  dir.Write("long.txt", text);
+  std::string path = PathIn(dir, "long.txt");
+  Game game;
+  std::string out = OpenCaptured(&game, path);
+  EXPECT_EQ(MAX_GAME_PLY, game.ply);
+  std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(2u, lines.size()) << out;
+  EXPECT_EQ("# " + std::to_string(MAX_GAME_PLY + 1) + ": Non consistent data", lines[0]);
+  Game start = StartGame();
+  EXPECT_EQ(0, std::memcmp(start.board, game.board, sizeof game.board));
+}
+
+// ---------------------------------------------------------------- end to end
+
+std::string Start() {
+  return std::string(kBanner) + kNoBook;
+}
+
+TEST(GameFileCommands, SaveAtStartThenOpen) {
+  TempDir dir;
+  RunResult saved = RunEngineIn(dir, "save\nstart.txt\nquit\n");
+  EXPECT_EQ(Start() + "# start.txt written.\n", saved.out);
+  EXPECT_EQ("0\n", dir.Read("start.txt"));
+
+  RunResult opened = RunEngineIn(dir, "force\ne2e4\nopen\nstart.txt\nhist\nboard\nquit\n");
+  std::string afterMove = "# Move accepted\n" + [] {
+    Game g = StartGame();
+    Play(&g, "e2e4");
+    return Diagram(g);
+  }();
+  EXPECT_EQ(Start() + afterMove + "# start.txt opened.\n" + Diagram(StartGame()), opened.out);
+  EXPECT_EQ("", opened.err);
+}
+
+TEST(GameFileCommands, SaveAndOpenRoundTripWithPromotions) {
+  TempDir dir;
+  std::string script = "force\n";
+  std::istringstream moves(kPromotionMoves);
+  for (std::string move; moves >> move;) script += move + "\n";
+  RunResult saved = RunEngineIn(dir, script + "save\npromo.txt\nquit\n");
+  ASSERT_EQ(0, saved.status);
+  EXPECT_NE(std::string::npos, saved.out.find("# promo.txt written.\n"));
+  EXPECT_EQ(kPromotionFile, dir.Read("promo.txt"));
+
+  RunResult opened = RunEngineIn(dir, "open\npromo.txt\nhist\nboard\nquit\n");
+  EXPECT_EQ(Start() + "# promo.txt opened.\n" + kPromotionHist + Diagram(FromFen(kPromotionFen)),
+            opened.out);
+  EXPECT_EQ("", opened.err);
+}
+
+TEST(GameFileCommands, OpenMissingFileGivesTheStartPosition) {
+  TempDir dir;
+  RunResult r = RunEngineIn(dir, "force\ne2e4\ne7e5\nopen\nnope.txt\nhist\nboard\nquit\n");
+  Game played = StartGame();
+  std::string moves;
+  for (const char* move : {"e2e4", "e7e5"}) {
+    Play(&played, move);
+    moves += "# Move accepted\n" + Diagram(played);
+  }
+  // Nothing after the moves but the empty history and the start position.
+  EXPECT_EQ(Start() + moves + Diagram(StartGame()), r.out);
+  EXPECT_EQ(std::string("Error opening file: ") + std::strerror(ENOENT) + "\n", r.err);
+  EXPECT_EQ(0, r.status);
+}
+
+TEST(GameFileCommands, BadFileEndsTheReplayWithoutAnInternalError) {
+  TempDir dir;
+  dir.Write("bad.txt", WithoutPromotionLetter());
+  RunResult r = RunEngineIn(dir, "force\nopen\nbad.txt\nhist\nquit\n");
+  EXPECT_EQ(Start() + "# 9: Non consistent data\n# bad.txt opened.\n" +
+                "1. a2-a4  h7-h5\n2. a4-a5  h5-h4\n3. a5-a6  h4-h3\n4. a6-b7  h3-g2\n",
+            r.out);
+  EXPECT_EQ("", r.err);
+}
+
+// After "open" the engine moves at once when it plays the side to move, and
+// it searches: the book (whose root offers a7a6) is no longer followed, and
+// the clock is back at its default although "level" set another one.
+TEST(GameFileCommands, OpenHandsTheTurnToTheEngineWithoutTheBook) {
+  TempDir dir;
+  dir.Write("velmo.bk", "a7a6 #\n");
+  dir.Write("fool.txt", "3\n1 f2f3\n2 e7e5\n3 g2g4\n");
+  RunResult r = RunEngineIn(dir, "level 40 0:2 0\nopen\nfool.txt\nquit\n");
+  std::string head = std::string(kBanner) + "# fool.txt opened.\n# Thinking\n";
+  ASSERT_EQ(head, r.out.substr(0, head.size())) << r.out;
+  std::vector<std::string> lines = Lines(r.out.substr(head.size()));
+  ASSERT_FALSE(lines.empty());
+  // Black has 30 legal moves there; d8h4 mates at the first depth.
+  std::istringstream thinking(lines[0]);
+  std::string depth, score, milliseconds, count, move, more;
+  thinking >> depth >> score >> milliseconds >> count >> move;
+  EXPECT_EQ("1 10000 30 d8h4", depth + " " + score + " " + count + " " + move) << lines[0];
+  EXPECT_EQ(std::string::npos, milliseconds.find_first_not_of("0123456789")) << lines[0];
+  EXPECT_FALSE(thinking >> more) << lines[0];
+  Game mated = StartGame();
+  Play(&mated, "f2f3 e7e5 g2g4 d8h4");
+  EXPECT_EQ(r.out.substr(0, head.size()) + lines[0] + "\n" + Diagram(mated) +
+                "# Time left: 7200 seconds\nmove d8h4\n",
+            r.out);
+}
+
+TEST(GameFileCommands, OpenInForceModeLeavesTheEngineQuiet) {
+  TempDir dir;
+  dir.Write("fool.txt", "3\n1 f2f3\n2 e7e5\n3 g2g4\n");
+  RunResult r = RunEngineIn(dir, "force\nopen\nfool.txt\nquit\n");
+  EXPECT_EQ(Start() + "# fool.txt opened.\n", r.out);
+}
+
+// Saving needs a history that begins at the standard start position.
+struct SaveCase {
+  const char* name;
+  const char* script;  // commands before "save"
+  bool written;
+};
+
+class SaveRefusal : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveRefusal, OnlyGamesFromTheStartAreWritten) {
+  const SaveCase& c = GetParam();
+  TempDir dir;
+  RunResult r = RunEngineIn(dir, std::string(c.script) + "save\ns.txt\nping 9\nquit\n");
+  std::string out = r.out.substr(std::min(r.out.size(), Start().size()));
+  size_t pong = out.find("pong 9\n");
+  ASSERT_NE(std::string::npos, pong) << r.out;
+  // What "save" printed: the last line before the pong.
+  std::vector<std::string> before = Lines(out.substr(0, pong));
+  ASSERT_FALSE(before.empty());
+  if (c.written) {
+    EXPECT_EQ("# s.txt written.", before.back());
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "s.txt"));
+  } else {
+    EXPECT_EQ(0u, before.back().rfind("# ", 0)) << before.back();
+    EXPECT_EQ(std::string::npos, before.back().find("written")) << before.back();
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "s.txt"));
+  }
+  EXPECT_EQ("", r.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameFiles, SaveRefusal,
+    testing::Values(
+        SaveCase{"AfterSetboard", "force\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n", false},
+        SaveCase{"AfterSetboardAndMoves",
+                 "force\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\ne2e4\ne8d7\n", false},
+        SaveCase{"AfterBlackAtTheStart", "force\nblack\nforce\n", false},
+        SaveCase{"AfterWhiteInTheMiddle", "force\ne2e4\nwhite\nforce\n", false},
+        SaveCase{"AfterWhiteAtTheStart", "white\nforce\n", true},
+        SaveCase{"AfterNewFollowingSetboard",
+                 "force\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\nnew\nforce\ne2e4\n", true},
+        SaveCase{"AfterOpenFollowingSetboard",
+                 "force\nsave\nz.txt\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\nopen\nz.txt\n",
+                 true}),
+    [](const testing::TestParamInfo<SaveCase>& p) { return std::string(p.param.name); });
+
+TEST(GameFileCommands, RefusedSaveLeavesAnExistingFileAlone) {
+  TempDir dir;
+  dir.Write("s.txt", "keep\n");
+  RunEngineIn(dir, "force\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\nsave\ns.txt\nquit\n");
+  EXPECT_EQ("keep\n", dir.Read("s.txt"));
+}
+
+TEST(GameFileCommands, SaveToUnwritablePathReportsOnStandardError) {
+  TempDir dir;
+  RunResult r = RunEngineIn(dir, "save\nno/such/dir/g.txt\nping 1\nquit\n");
+  EXPECT_EQ(Start() + "pong 1\n", r.out);
+  EXPECT_EQ(std::string("Error saving file: ") + std::strerror(ENOENT) + "\n", r.err);
+}
+
+// The name is the first word of the next line that holds anything; the rest
+// of that line is consumed and never run as a command.
+TEST(GameFileCommands, FileNameIsOneWordOfTheNextNonEmptyLine) {
+  TempDir dir;
+  std::string longName(255, 'n');
+  RunResult r = RunEngineIn(dir, "save\n\n   \n  first.txt quit\nping 1\n"
+                                 "save\n" + longName + "quit\nping 2\n"
+                                 "open\nfirst.txt go\nping 3\nquit\n");
+  EXPECT_EQ(Start() + "# first.txt written.\npong 1\n# " + longName + " written.\npong 2\n" +
+                "# first.txt opened.\npong 3\n",
+            r.out);
+  EXPECT_EQ("0\n", dir.Read("first.txt"));
+  EXPECT_EQ("0\n", dir.Read(longName));
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "quit"));
+}
+
+}  // namespace

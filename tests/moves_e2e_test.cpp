@@ -1,0 +1,431 @@
+// Console sessions with the real program: the opponent's moves accepted and
+// refused, the engine's replies from the book and from the search, and the
+// take-back commands with the position the history begins from.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "helpers.h"
+#include "position_check.h"
+
+using namespace velmo_test;
+
+namespace {
+
+const char* kLevel = "level 40 0:2 0\n";  // a few milliseconds a move
+
+// What the program prints for an accepted move; plays it on game.
+std::string Accepted(Game* game, const std::string& move) {
+  MakeMoveStr(move.c_str(), game);
+  EXPECT_TRUE(Consistent(*game)) << move;
+  return "# Move accepted\n" + Diagram(*game);
+}
+
+std::string Refused(const std::string& reason, const std::string& move) {
+  return "# Illegal move (" + reason + "): " + move + "\n# Illegal move: " + move + "\n";
+}
+
+// Whether text is a whole decimal integer, with a sign when allowed.
+bool IsNumber(const std::string& text, bool sign) {
+  size_t i = sign && !text.empty() && text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); i++)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// A thinking line of the search: depth, score, milliseconds, moves, best move.
+bool IsThinkingLine(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> f;
+  std::string word;
+  while (in >> word) f.push_back(word);
+  if (f.size() != 5 || line != f[0] + " " + f[1] + " " + f[2] + " " + f[3] + " " + f[4])
+    return false;
+  bool numbers = IsNumber(f[0], false) && IsNumber(f[1], true) && IsNumber(f[2], false) &&
+                 IsNumber(f[3], false);
+  const std::string& m = f[4];
+  bool letter = m.size() == 5 && std::string("bnrq").find(m[4]) != std::string::npos;
+  bool move = (m.size() == 4 || letter) && IsMoveStr(m.c_str());
+  return numbers && move;
+}
+
+bool IsTimeLine(const std::string& line) {
+  const std::string head = "# Time left: ", tail = " seconds";
+  return line.size() > head.size() + tail.size() && line.rfind(head, 0) == 0 &&
+         line.compare(line.size() - tail.size(), tail.size(), tail) == 0 &&
+         IsNumber(line.substr(head.size(), line.size() - head.size() - tail.size()), true);
+}
+
+// Reads a program's output line by line against what a session expects.
+class Transcript {
+ public:
+  explicit Transcript(const std::string& out) : lines_(Lines(out)) {
+    EXPECT_TRUE(out.empty() || out.back() == '\n') << "output ends inside a line";
+  }
+
+  // The next lines are exactly text.
+  void Expect(const std::string& text) {
+    for (const std::string& want : Lines(text)) {
+      if (at_ >= lines_.size()) {
+        ADD_FAILURE() << "output ended; expected: " << want << Context();
+        return;
+      }
+      if (lines_[at_] != want) {
+        ADD_FAILURE() << "line " << at_ + 1 << ": got '" << lines_[at_] << "', expected '"
+                      << want << "'" << Context();
+        return;
+      }
+      at_++;
+    }
+  }
+
+  // The engine's turn: the thinking lines (when it searches, at least one),
+  // the board after its move, its clock and the move, which must be legal
+  // in game; the move is played on game and returned.
+  std::string EngineMove(Game* game, bool searches) {
+    Expect("# Thinking\n");
+    int thinking = 0;
+    while (at_ < lines_.size() && IsThinkingLine(lines_[at_])) {
+      at_++;
+      thinking++;
+    }
+    if (searches)
+      EXPECT_GE(thinking, 1) << "the engine did not search" << Context();
+    else
+      EXPECT_EQ(thinking, 0) << "the engine searched instead of playing from the book"
+                             << Context();
+    size_t boardLines = Lines(Diagram(*game)).size();
+    if (at_ + boardLines + 2 > lines_.size()) {
+      ADD_FAILURE() << "output ended inside the engine's turn" << Context();
+      at_ = lines_.size();
+      return "";
+    }
+    size_t boardAt = at_;
+    at_ += boardLines;
+    EXPECT_TRUE(IsTimeLine(lines_[at_])) << lines_[at_];
+    at_++;
+    const std::string& moveLine = lines_[at_++];
+    EXPECT_EQ(moveLine.rfind("move ", 0), 0u) << moveLine;
+    std::string move = moveLine.substr(moveLine.find(' ') + 1);
+    EXPECT_TRUE(IsMoveStr(move.c_str()) && IsPossible(move.c_str(), game, 0) &&
+                IsLegal(move.c_str(), game, 0))
+        << "the engine played " << move;
+    if (!IsMoveStr(move.c_str())) return move;
+    MakeMoveStr(move.c_str(), game);
+    EXPECT_TRUE(Consistent(*game));
+    std::vector<std::string> board(lines_.begin() + boardAt, lines_.begin() + boardAt + boardLines);
+    EXPECT_EQ(board, Lines(Diagram(*game))) << "board after " << move;
+    return move;
+  }
+
+  // The next line, whatever it holds (the caller judges it).
+  std::string NextLine() {
+    if (at_ >= lines_.size()) {
+      ADD_FAILURE() << "output ended; expected one more line";
+      return "";
+    }
+    return lines_[at_++];
+  }
+
+  void ExpectEnd() {
+    EXPECT_EQ(at_, lines_.size()) << "unexpected output follows" << Context();
+  }
+
+ private:
+  std::string Context() const {
+    std::string s = "\n--- output from line " + std::to_string(at_ + 1) + ":\n";
+    for (size_t i = at_; i < lines_.size() && i < at_ + 8; i++) s += lines_[i] + "\n";
+    return s;
+  }
+
+  std::vector<std::string> lines_;
+  size_t at_ = 0;
+};
+
+std::string StartUpWithoutBook() { return std::string(kBanner) + kNoBook; }
+
+// ---------------------------------------------------------------- the opponent's moves
+
+TEST(OpponentMoves, ForceModeSessionAcceptsAndRefuses) {
+  Game game = StartGame();
+  std::string script = "force\n";
+  std::string expected = StartUpWithoutBook();
+  struct Step {
+    const char* move;
+    const char* reason;  // "" when accepted
+  } steps[] = {
+      {"e2e4", ""},
+      {"e2e4", "nothing to move"},
+      {"d2d4", "not your figure"},
+      {"e7e5", ""},
+      {"g1g3", "ambiguous move"},
+      {"a1a3", "occupied way"},
+      {"d1d2", "can't take own figure"},
+      {"e2e5", "nothing to move"},
+      {"f1b5", ""},
+      {"d7d6", "moving into check"},
+      {"e8e6", "ambiguous move"},
+      {"c7c6", ""},
+      {"e1g1", "ambiguous move"},
+      {"g1f3", ""},
+      {"d8g5", ""},
+      {"e1g1", ""},
+  };
+  for (const Step& s : steps) {
+    script += std::string(s.move) + "\n";
+    expected += s.reason[0] ? Refused(s.reason, s.move) : Accepted(&game, s.move);
+  }
+  script += "hist\nquit\n";
+  expected += "1. e2-e4  e7-e5\n2. f1-b5  c7-c6\n3. g1-f3  d8-g5\n4. e1-g1\n";
+  RunResult r = RunEngine(script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(OpponentMoves, PromotionNeedsItsPieceLetter) {
+  const char* fen = "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1";
+  Game game = FromFen(fen);
+  std::string expected = StartUpWithoutBook();
+  expected += "# Illegal move (no promotion piece): b7b8\n# Illegal move: b7b8\n";
+  expected += "# Illegal move (no promotion piece): b7b8k\n# Illegal move: b7b8k\n";
+  expected += Accepted(&game, "b7b8n");
+  expected += Refused("moving into check", "e8d7");  // the new knight guards d7
+  expected += Accepted(&game, "e8e7");
+  expected += Refused("ambiguous move", "b8b6");  // a knight now
+  expected += Accepted(&game, "b8c6");
+  RunResult r = RunEngine(std::string("force\nsetboard ") + fen +
+                          "\nb7b8\nb7b8k\nb7b8n\ne8d7\ne8e7\nb8b6\nb8c6\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(OpponentMoves, TheEngineRepliesToAnAcceptedMoveOnly) {
+  Game game = StartGame();
+  RunResult r = RunEngine(std::string(kLevel) + "e2e4\na2a5\na8a6\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Transcript t(r.out);
+  t.Expect(StartUpWithoutBook());
+  t.Expect(Accepted(&game, "e2e4"));
+  t.EngineMove(&game, true);
+  t.Expect(Refused("ambiguous move", "a2a5"));
+  // Black's rook cannot have moved yet, and White is to move.
+  t.Expect(Refused("not your figure", "a8a6"));
+  t.ExpectEnd();
+}
+
+// "white" can hand the move to the side that gives check; the king in check
+// is still never taken, neither by the opponent nor by the engine.
+TEST(OpponentMoves, AKingInCheckIsNotTakenAfterTheSideToMoveChanged) {
+  Game game = StartGame();
+  RunResult r = RunEngine(std::string("force\ne2e4\nf7f6\nd1h5\nwhite\nforce\nh5e8\n") +
+                          kLevel + "go\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Transcript t(r.out);
+  t.Expect(StartUpWithoutBook());
+  t.Expect(Accepted(&game, "e2e4"));
+  t.Expect(Accepted(&game, "f7f6"));
+  t.Expect(Accepted(&game, "d1h5"));
+  game.sideToMove = 0;
+  game.epFile = -1;
+  t.Expect("# Illegal move (can't take the king): h5e8\n# Illegal move: h5e8\n");
+  std::string move = t.EngineMove(&game, true);
+  EXPECT_NE(move.substr(2, 2), "e8");
+  EXPECT_EQ(game.blackPieces[0].kind, -KING);
+  t.ExpectEnd();
+}
+
+TEST(OpponentMoves, AFullHistoryRefusesTheNextMove) {
+  // Full-move 500 with White to move is half-move 998; two moves fill the game.
+  const char* fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 500";
+  Game game = FromFen(fen);
+  RunResult r = RunEngine(std::string("force\nsetboard ") + fen +
+                          "\ne1e2\ne8e7\ne2e3\nhist\nboard\nundo\ne8d7\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Transcript t(r.out);
+  t.Expect(StartUpWithoutBook());
+  t.Expect(Accepted(&game, "e1e2"));
+  t.Expect(Accepted(&game, "e8e7"));
+  ASSERT_EQ(game.ply, MAX_GAME_PLY);
+  std::string refusal = t.NextLine();  // one line of refusal
+  EXPECT_EQ(refusal.rfind("# ", 0), 0u) << refusal;
+  EXPECT_NE(refusal.find("e2e3"), std::string::npos) << refusal;
+  EXPECT_EQ(refusal.find("accepted"), std::string::npos) << refusal;
+  t.Expect("500. e1-e2  e8-e7\n");
+  t.Expect(Diagram(game));
+  game = FromFen(fen);
+  MakeMoveStr("e1e2", &game);
+  t.Expect(Accepted(&game, "e8d7"));  // the take-back made room again
+  t.ExpectEnd();
+}
+
+// ---------------------------------------------------------------- the book
+
+TEST(BookSessions, TheEngineFollowsTheBookWithoutThinkingAndLeavesIt) {
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e4 e7e5 g1f3 b8c6 #\ne2e4 e7e5 f1c4 f8c5 #\n");
+  RunResult r = RunEngineIn(dir, std::string("book\n") + kLevel + "e2e4\ng1f3\nd2d4\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Game game = StartGame();
+  Transcript t(r.out);
+  t.Expect(kBanner);
+  t.Expect(" (0) e2e4 -> 1\n (1) e7e5 -> 2\n (2) g1f3 -> 3\n (2) f1c4 -> 5\n"
+           " (3) b8c6 -> 4\n (5) f8c5 -> 6\n");
+  t.Expect(Accepted(&game, "e2e4"));
+  EXPECT_EQ(t.EngineMove(&game, false), "e7e5");
+  t.Expect(Accepted(&game, "g1f3"));
+  EXPECT_EQ(t.EngineMove(&game, false), "b8c6");
+  t.Expect(Accepted(&game, "d2d4"));  // the book ends here
+  t.EngineMove(&game, true);
+  t.ExpectEnd();
+}
+
+TEST(BookSessions, TheBookReplyIsExact) {
+  // A book reply costs no time: the whole clock of the level is left.
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e4 e7e5 g1f3 b8c6 #\ne2e4 e7e5 f1c4 f8c5 #\n");
+  RunResult r = RunEngineIn(dir, std::string(kLevel) + "e2e4\nf1c4\nquit\n");
+  Game game = StartGame();
+  std::string expected = kBanner;
+  expected += Accepted(&game, "e2e4");
+  MakeMoveStr("e7e5", &game);
+  expected += "# Thinking\n" + Diagram(game) + "# Time left: 2 seconds\nmove e7e5\n";
+  expected += Accepted(&game, "f1c4");
+  MakeMoveStr("f8c5", &game);
+  expected += "# Thinking\n" + Diagram(game) + "# Time left: 2 seconds\nmove f8c5\n";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(BookSessions, AMoveWithExtraLettersIsPlayedButLeavesTheBook) {
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e4 e7e5 #\n");
+  RunResult r = RunEngineIn(dir, std::string(kLevel) + "e2e4xyz\nhist\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Game game = StartGame();
+  Transcript t(r.out);
+  t.Expect(kBanner);
+  t.Expect(Accepted(&game, "e2e4"));
+  std::string reply = t.EngineMove(&game, true);
+  t.Expect("1. e2-e4  " + reply.substr(0, 2) + "-" + reply.substr(2, 2) + "\n");
+  t.ExpectEnd();
+}
+
+TEST(BookSessions, LeavingTheBookLastsUntilNew) {
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e4 e7e5 #\n");
+  // d2d4 leaves the book; after taking it back, e2e4 would be a book line again.
+  RunResult r = RunEngineIn(dir, std::string("force\nd2d4\nundo\n") + kLevel +
+                                     "e2e4\ngo\nnew\n" + kLevel + "e2e4\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Game game = StartGame();
+  Transcript t(r.out);
+  t.Expect(kBanner);
+  Game scratch = StartGame();
+  t.Expect(Accepted(&scratch, "d2d4"));
+  t.Expect(Accepted(&game, "e2e4"));
+  t.EngineMove(&game, true);
+  game = StartGame();
+  t.Expect(Accepted(&game, "e2e4"));
+  EXPECT_EQ(t.EngineMove(&game, false), "e7e5");
+  t.ExpectEnd();
+}
+
+// ---------------------------------------------------------------- take-back
+
+TEST(TakeBack, ReplaysFromASetUpPositionAndStopsThere) {
+  const char* fen = "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 20";
+  Game start = FromFen(fen);
+  Game game = start;
+  std::string script = std::string("force\nsetboard ") + fen + "\n";
+  script += "e1g1\ne8c8\nhist\nundo\nboard\nhist\nremove\nboard\nhist\ne1g1\nquit\n";
+  std::string expected = StartUpWithoutBook();
+  expected += Accepted(&game, "e1g1");
+  Game afterCastling = game;
+  expected += Accepted(&game, "e8c8");
+  expected += "20. e1-g1  e8-c8\n";
+  expected += Diagram(afterCastling);  // undo
+  expected += "20. e1-g1\n";
+  expected += Diagram(start);  // remove goes back to the set-up position and stays there
+  game = start;
+  expected += Accepted(&game, "e1g1");  // the castling right came back with it
+  RunResult r = RunEngine(script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(TakeBack, AChangeOfTheSideToMoveStartsTheHistoryAnew) {
+  Game game = StartGame();
+  std::string expected = StartUpWithoutBook();
+  expected += Accepted(&game, "e2e4");
+  game.sideToMove = 0;  // "white": White moves again
+  game.epFile = -1;
+  Game restart = game;
+  expected += Accepted(&game, "d2d4");
+  expected += "  d2-d4\n";                 // half-move 2 of the game
+  expected += Diagram(restart);            // undo
+  expected += Diagram(restart);            // undo again stays there
+  expected += Accepted(&restart, "g1f3");  // still White to move
+  RunResult r = RunEngine("force\ne2e4\nwhite\nforce\nd2d4\nhist\nundo\nboard\nhist\nundo\n"
+                          "board\ng1f3\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(TakeBack, NewAndOpenStartTheHistoryAtTheStartPosition) {
+  TempDir dir;
+  dir.Write("game.txt", "2\n1 e2e4\n2 e7e5\n");
+  const char* fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 30";
+  RunResult r = RunEngineIn(dir, std::string("force\nsetboard ") + fen +
+                                     "\ne1e2\nnew\nforce\ne2e4\nundo\nboard\n"
+                                     "setboard " + fen + "\nopen\ngame.txt\nundo\nboard\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Transcript t(r.out);
+  t.Expect(StartUpWithoutBook());
+  Game set = FromFen(fen);
+  t.Expect(Accepted(&set, "e1e2"));
+  Game game = StartGame();
+  t.Expect(Accepted(&game, "e2e4"));
+  t.Expect(Diagram(StartGame()));
+  t.Expect("# game.txt opened.\n");
+  Game opened = StartGame();
+  Play(&opened, "e2e4");
+  t.Expect(Diagram(opened));
+  t.ExpectEnd();
+}
+
+TEST(TakeBack, TheEngineMovesAgainAfterUndoButNotAfterRemove) {
+  // Black mates at once with a8a1, so the search ends at its first depth
+  // whatever the clock; take-backs bring the clock back to two hours.
+  const char* fen = "r5k1/8/8/8/8/8/6PP/6K1 w - - 0 1";
+  RunResult r = RunEngine(std::string("setboard ") + fen + "\ng1h1\nundo\nremove\nboard\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Game game = FromFen(fen);
+  Transcript t(r.out);
+  t.Expect(StartUpWithoutBook());
+  t.Expect(Accepted(&game, "g1h1"));
+  Game beforeReply = game;
+  EXPECT_EQ(t.EngineMove(&game, true), "a8a1");
+  game = beforeReply;  // undo takes back the reply; the engine plays again at once
+  EXPECT_EQ(t.EngineMove(&game, true), "a8a1");
+  t.Expect(Diagram(FromFen(fen)));  // remove: the opponent is to move, the engine waits
+  t.ExpectEnd();
+}
+
+}  // namespace
