@@ -1,0 +1,162 @@
+// Console views: the board diagram, the piece lists, the move history and
+// move lists, in-process and through the "board", "pieces" and "hist" commands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "helpers.h"
+
+using namespace velmo_test;
+
+namespace {
+
+template <class F>
+std::string Printed(F print) {
+  testing::internal::CaptureStdout();
+  print();
+  fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+// The piece-list view of two lists given as (mark, square) pairs.
+std::string PiecesView(const std::vector<std::pair<const char*, const char*>>& white,
+                       const std::vector<std::pair<const char*, const char*>>& black) {
+  std::string text = "DEBUG: Pozice vsech figur:\n whiteplayer: ";
+  for (auto& [mark, square] : white) text += std::string(mark) + " :" + square + " ; ";
+  text += " \nCERNY: ";
+  for (auto& [mark, square] : black) text += std::string(mark) + " :" + square + " ; ";
+  return text + " \n";
+}
+
+TEST(PrintBoard, StartPositionLineByLine) {
+  const std::vector<std::string> expected = {
+      "#",
+      "#   +===+===+===+===+===+===+===+===+",
+      "# 8 | r | n | b | q | k | b | n | r |",
+      "#   +---+---+---+---+---+---+---+---+",
+      "# 7 | p | p | p | p | p | p | p | p |",
+      "#   +---+---+---+---+---+---+---+---+",
+      "# 6 |   |   |   |   |   |   |   |   |",
+      "#   +---+---+---+---+---+---+---+---+",
+      "# 5 |   |   |   |   |   |   |   |   |",
+      "#   +---+---+---+---+---+---+---+---+",
+      "# 4 |   |   |   |   |   |   |   |   |",
+      "#   +---+---+---+---+---+---+---+---+",
+      "# 3 |   |   |   |   |   |   |   |   |",
+      "#   +---+---+---+---+---+---+---+---+",
+      "# 2 | P | P | P | P | P | P | P | P |",
+      "#   +---+---+---+---+---+---+---+---+",
+      "# 1 | R | N | B | Q | K | B | N | R |",
+      "#   +===+===+===+===+===+===+===+===+",
+      "#     a   b   c   d   e   f   g   h",
+      "#",
+  };
+  std::string out = Printed([] { PrintBoard(StartGame()); });
+  EXPECT_EQ(Lines(out), expected);
+  EXPECT_EQ(out.back(), '\n');
+}
+
+TEST(PrintBoard, UnknownCodesShowAsStars) {
+  Game game = StartGame();
+  game.board[0][0] = 7;
+  game.board[7][7] = -7;
+  std::vector<std::string> lines = Lines(Printed([&] { PrintBoard(game); }));
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[2], "# 8 | r | n | b | q | k | b | n |****");
+  EXPECT_EQ(lines[16], "# 1 |**** N | B | Q | K | B | N | R |");
+}
+
+TEST(PrintPieces, StartPositionInListOrder) {
+  std::string expected = PiecesView(
+      {{"  K", "e1"}, {"  Q", "d1"}, {"  V", "a1"}, {"  V", "h1"}, {"  J", "b1"}, {"  J", "g1"},
+       {"  S", "c1"}, {"  S", "f1"}, {"  P", "a2"}, {"  P", "b2"}, {"  P", "c2"}, {"  P", "d2"},
+       {"  P", "e2"}, {"  P", "f2"}, {"  P", "g2"}, {"  P", "h2"}},
+      {{" *K", "e8"}, {" *Q", "d8"}, {" *V", "a8"}, {" *V", "h8"}, {" *J", "b8"}, {" *J", "g8"},
+       {" *S", "c8"}, {" *S", "f8"}, {" *P", "a7"}, {" *P", "b7"}, {" *P", "c7"}, {" *P", "d7"},
+       {" *P", "e7"}, {" *P", "f7"}, {" *P", "g7"}, {" *P", "h7"}});
+  EXPECT_EQ(Printed([] { PrintPieces(StartGame()); }), expected);
+}
+
+TEST(PrintPieces, CapturedPieceLeavesTheOthersInOrder) {
+  Game game = StartGame();
+  Play(&game, "e2e4 d7d5 e4d5");
+  std::string expected = PiecesView(
+      {{"  K", "e1"}, {"  Q", "d1"}, {"  V", "a1"}, {"  V", "h1"}, {"  J", "b1"}, {"  J", "g1"},
+       {"  S", "c1"}, {"  S", "f1"}, {"  P", "a2"}, {"  P", "b2"}, {"  P", "c2"}, {"  P", "d2"},
+       {"  P", "d5"}, {"  P", "f2"}, {"  P", "g2"}, {"  P", "h2"}},
+      {{" *K", "e8"}, {" *Q", "d8"}, {" *V", "a8"}, {" *V", "h8"}, {" *J", "b8"}, {" *J", "g8"},
+       {" *S", "c8"}, {" *S", "f8"}, {" *P", "a7"}, {" *P", "b7"}, {" *P", "c7"}, {" *P", "e7"},
+       {" *P", "f7"}, {" *P", "g7"}, {" *P", "h7"}});
+  EXPECT_EQ(Printed([&] { PrintPieces(game); }), expected);
+}
+
+TEST(PrintPieces, MarkFollowsTheCodeNotTheList) {
+  Game game = FromFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+  game.whitePieces[1].kind = -QUEEN;  // a black code in White's list
+  game.blackPieces[0].kind = 9;       // no piece has this code
+  EXPECT_EQ(Printed([&] { PrintPieces(game); }),
+            PiecesView({{"  K", "e1"}, {" *Q", "d1"}}, {{"", "e8"}}));
+}
+
+TEST(PrintHist, NumbersHalfMovesFromTheHistoryStart) {
+  struct Case {
+    const char* fen;
+    const char* moves;
+    const char* printed;
+  };
+  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const Case cases[] = {
+      {start, "", ""},
+      {start, "e2e4", "1. e2-e4\n"},
+      {start, "e2e4 e7e5", "1. e2-e4  e7-e5\n"},
+      {start, "e2e4 e7e5 g1f3", "1. e2-e4  e7-e5\n2. g1-f3\n"},
+      // A set-up keeps the real move numbers; Black's half-move opens the list.
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 20", "e8e7 e1e2", "  e8-e7\n21. e1-e2\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 20", "e1e2", "20. e1-e2\n"},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 20", "", ""},
+      // A promotion shows by its squares only.
+      {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", "1. a7-a8\n"},
+  };
+  for (const Case& c : cases) {
+    Game game = FromFen(c.fen);
+    SetHistoryStart(&game);
+    Play(&game, c.moves);
+    EXPECT_EQ(Printed([&] { PrintHist(game); }), c.printed) << c.fen << " / " << c.moves;
+  }
+}
+
+TEST(PrintMoves, CountThenFourCharacterTexts) {
+  EXPECT_EQ(Printed([] { PrintMoves(nullptr, 0); }), "Possible moves (0): \n");
+  const Move list[] = {{{0, 6}, {0, 7}, QUEEN}, {{4, 0}, {4, 1}, 0}};
+  EXPECT_EQ(Printed([&] { PrintMoves(list, 2); }), "Possible moves (2): a7a8 e1e2 \n");
+  EXPECT_EQ(Printed([&] { PrintMoves(list, 1); }), "Possible moves (1): a7a8 \n");
+}
+
+TEST(ViewCommands, BoardPiecesAndHistOfTheLiveGame) {
+  RunResult r = RunEngine("hist\nforce\ne2e4\nd7d5\ne4d5\nboard\npieces\nhist\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  Game game = StartGame();
+  Play(&game, "e2e4 d7d5 e4d5");
+  std::string pieces = Printed([&] { PrintPieces(game); });
+  std::string tail = Diagram(game) + pieces + "1. e2-e4  d7-d5\n2. e4-d5\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  // "hist" before any move printed nothing.
+  EXPECT_EQ(r.out.find("# Move accepted\n"), std::string(kBanner).size() + std::string(kNoBook).size());
+}
+
+TEST(ViewCommands, HistAfterASetUpWithBlackToMove) {
+  RunResult r = RunEngine("force\nsetboard 4k3/8/8/8/8/8/8/4K3 b - - 0 20\nhist\ne8e7\ne1e2\nhist\n");
+  EXPECT_EQ(r.status, 0);
+  const std::string tail = Diagram(FromFen("8/4k3/8/8/8/8/4K3/8 b - - 0 21")) +
+                           "  e8-e7\n21. e1-e2\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  // The first "hist", right after the set-up, printed nothing.
+  EXPECT_EQ(r.out.find("# Move accepted\n"), std::string(kBanner).size() + std::string(kNoBook).size());
+}
+
+}  // namespace
