@@ -1,0 +1,215 @@
+// The static evaluation: material with its bonuses by file and square, the
+// centre and the ring around it, the castling flags, and mate and stalemate.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "helpers.h"
+#include "perft.h"
+
+namespace {
+
+using velmo_test::FromFen;
+using velmo_test::Play;
+using velmo_test::StartGame;
+
+// A position given as a FEN, or as moves played from the start position.
+Game Position(const std::string& setup) {
+  if (setup.rfind("moves:", 0) != 0) return FromFen(setup);
+  Game game = StartGame();
+  Play(&game, setup.substr(6));
+  return game;
+}
+
+TEST(Evaluation, ScoresOfKnownPositions) {
+  struct Row {
+    const char* what;
+    const char* setup;
+    int score;  // Evaluate, from the side to move
+  };
+  const Row rows[] = {
+      {"start position", "moves:", 0},
+      {"start position, Black to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 0},
+      {"the e4 pawn holds a centre square", "moves:e2e4", -2},
+      // Centre and ring cancel; Black's knights are off the edge, one of White's is not.
+      {"Italian opening", "moves:e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", -1},
+      // Castling: White's rights (2 + 1) become the castled flag (1).
+      {"after castling short", "moves:e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", 3},
+      {"queen on a centre square", "8/8/7k/8/3Q4/8/8/K7 w - - 0 1", 92},
+      {"the same, Black to move", "8/8/7k/8/3Q4/8/8/K7 b - - 0 1", -92},
+      {"two pawns against a rook", "r6k/PP6/8/8/8/8/8/4K3 w - - 0 1", -30},
+      {"White checkmated", "moves:f2f3 e7e5 g2g4 d8h4", -10000},
+      {"Black stalemated", "k7/8/1Q6/8/8/8/8/2K5 b - - 0 1", 0},
+      {"three bishops", "4k3/8/8/8/8/8/8/BBB1K3 w - - 0 1", 92},
+      {"a lone bishop", "4k3/8/8/8/8/8/8/B3K3 w - - 0 1", 30},
+      // Each colour counts its own first bishop at 30.
+      {"two bishops against one", "b3k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", 31},
+      {"pawn on e3: a ring square", "7k/8/8/8/8/4P3/8/K7 w - - 0 1", 11},
+      {"pawn on f3: the f-file bonus and a ring square", "7k/8/8/8/8/5P2/8/K7 w - - 0 1", 12},
+      {"g-pawns: White's worth 12, Black's 10", "7k/8/6p1/8/8/6P1/8/K7 w - - 0 1", 2},
+      {"Black's pawns on the queen's wing", "7k/pppp3p/8/8/8/8/8/K7 w - - 0 1", -55},
+      {"the same, Black to move", "7k/pppp3p/8/8/8/8/8/K7 b - - 0 1", 55},
+      // b2 and g7 are off the edge (31), a4, h5 and b8 are not (30).
+      {"knights on and off the edge", "1n5k/6N1/8/7N/N7/8/1N6/K7 w - - 0 1", 92},
+      {"kings count for the centre and the ring", "8/8/3k4/8/4K3/8/8/8 w - - 0 1", 1},
+      // All rights but Black's short one: that side also counts as castled.
+      {"castling rights", "r3k2r/8/8/8/8/8/8/R3K2R w KQq - 0 1", 1},
+      {"castling rights, White's short one gone", "r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.what) + ": " + row.setup);
+    Game game = Position(row.setup);
+    EXPECT_EQ(Evaluate(&game), row.score);
+  }
+}
+
+TEST(Evaluation, MateAndStalemateOnlyInEvaluate) {
+  // The static score knows nothing of mate: -1 after the fool's mate.
+  Game mated = Position("moves:f2f3 e7e5 g2g4 d8h4");
+  EXPECT_EQ(EvaluateM(&mated), -1);
+  EXPECT_EQ(Evaluate(&mated), -10000);
+  // Stalemated with a queen down: the static score is the material.
+  Game stalemated = FromFen("k7/8/1Q6/8/8/8/8/2K5 b - - 0 1");
+  EXPECT_EQ(EvaluateM(&stalemated), -90);
+  EXPECT_EQ(Evaluate(&stalemated), 0);
+}
+
+TEST(Evaluation, UnderPromotionAddsABishop) {
+  Game game = FromFen("4k3/1P6/8/8/8/8/8/BB2K3 w - - 0 1");
+  Play(&game, "b7b8b");
+  EXPECT_EQ(Evaluate(&game), -92);  // 30 + 31 + 31, Black to move
+}
+
+TEST(Evaluation, PieceListWalkPassesOverFreeEntries) {
+  Game game = StartGame();
+  game.whitePieces[8].kind = 0;  // the a2 pawn's entry; the seven pawns behind it still count
+  EXPECT_EQ(EvaluateM(&game), -10);
+}
+
+// ---------------------------------------------------------------- symmetry
+
+struct ListedPosition {
+  std::string fen;
+  bool hasMoves;
+};
+
+std::vector<ListedPosition> LegalMovesFile() {
+  std::ifstream in(VELMO_TEST_DATA "/legal-moves.tsv");
+  std::vector<ListedPosition> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    std::string moves = tab == std::string::npos ? "" : line.substr(tab + 1);
+    out.push_back({line.substr(0, tab), moves.find_first_not_of(" \t\r") != std::string::npos});
+  }
+  return out;
+}
+
+char OtherColour(char c) {
+  return std::isupper((unsigned char)c) ? (char)std::tolower(c) : (char)std::toupper(c);
+}
+
+// The colours exchanged and the board turned upside down (ranks reversed),
+// or turned half a circle (ranks and files reversed). Castling and en
+// passant are left out; callers copy the flags they need.
+std::string TurnedPlacement(const std::string& fen, bool halfCircle) {
+  std::string placement = fen.substr(0, fen.find(' '));
+  std::vector<std::string> ranks;
+  std::istringstream in(placement);
+  std::string rank;
+  while (std::getline(in, rank, '/')) {
+    std::string row;
+    for (char c : rank) row += std::isdigit((unsigned char)c) ? std::string(c - '0', '.') : std::string(1, OtherColour(c));
+    if (halfCircle) row = std::string(row.rbegin(), row.rend());
+    ranks.insert(ranks.begin(), row);
+  }
+  std::string out;
+  for (const std::string& r : ranks) {
+    if (!out.empty()) out += '/';
+    int empty = 0;
+    for (char c : r) {
+      if (c == '.') {
+        empty++;
+        continue;
+      }
+      if (empty) out += (char)('0' + empty);
+      empty = 0;
+      out += c;
+    }
+    if (empty) out += (char)('0' + empty);
+  }
+  return out;
+}
+
+Game Turned(const std::string& fen, bool halfCircle) {
+  const Game original = FromFen(fen);
+  Game turned = FromFen(TurnedPlacement(fen, halfCircle) + (original.sideToMove == 0 ? " b" : " w") + " - - 0 1");
+  turned.whiteShortCastle = original.blackShortCastle;
+  turned.whiteLongCastle = original.blackLongCastle;
+  turned.whiteCastled = original.blackCastled;
+  turned.blackShortCastle = original.whiteShortCastle;
+  turned.blackLongCastle = original.whiteLongCastle;
+  turned.blackCastled = original.whiteCastled;
+  return turned;
+}
+
+// Turned half a circle with the colours exchanged, every term of the
+// evaluation meets its mirror image: the pawn bonus of a white pawn on file
+// f equals that of a black pawn on the opposite file, and the centre, the
+// ring and the edge of the knights are symmetric. The side to move sees the
+// same score.
+TEST(Evaluation, SameScoreWhenTheBoardIsTurnedAndColoursExchanged) {
+  for (const ListedPosition& p : LegalMovesFile()) {
+    SCOPED_TRACE(p.fen);
+    Game original = FromFen(p.fen);
+    Game turned = Turned(p.fen, true);
+    EXPECT_EQ(EvaluateM(&turned), EvaluateM(&original));
+  }
+}
+
+// Mirrored upside down only, a pawn keeps its file but changes colour. The
+// pawn bonus is not symmetric that way: on files a, b, c, f, g, h it favours
+// White by -2, -2, -1, +1, +2, +2 over a black pawn on the same file. So the
+// mirror's score differs by exactly the sum of those over all pawns, and by
+// nothing else.
+TEST(Evaluation, UpsideDownMirrorDiffersOnlyByThePawnBonus) {
+  const int whiteAdvantage[8] = {-2, -2, -1, 0, 0, 1, 2, 2};
+  for (const ListedPosition& p : LegalMovesFile()) {
+    SCOPED_TRACE(p.fen);
+    Game original = FromFen(p.fen);
+    Game mirror = Turned(p.fen, false);
+    int pawnTerm = 0;
+    for (int f = 0; f < 8; f++)
+      for (int r = 0; r < 8; r++)
+        if (original.board[f][r] == PAWN || original.board[f][r] == -PAWN) pawnTerm += whiteAdvantage[f];
+    int fromWhite = original.sideToMove == 0 ? 1 : -1;
+    EXPECT_EQ(EvaluateM(&original) - EvaluateM(&mirror), fromWhite * pawnTerm);
+  }
+}
+
+// Evaluate is the static score wherever a move exists; with none it tells
+// mate from stalemate by an attack test of its own.
+TEST(Evaluation, MateAndStalemateOfListedPositions) {
+  int ended = 0;
+  for (const ListedPosition& p : LegalMovesFile()) {
+    SCOPED_TRACE(p.fen);
+    Game game = FromFen(p.fen);
+    if (p.hasMoves) {
+      EXPECT_EQ(Evaluate(&game), EvaluateM(&game));
+      continue;
+    }
+    ended++;
+    perft::Board board = perft::ParseFen(p.fen);
+    bool inCheck = perft::Attacked(board, perft::KingSquare(board, board.side), 1 - board.side);
+    EXPECT_EQ(Evaluate(&game), inCheck ? -10000 : 0);
+  }
+  EXPECT_GT(ended, 5);
+}
+
+}  // namespace
