@@ -1,0 +1,352 @@
+// The engine's turn through the real binary: book and searched moves, the
+// lines of one engine move, the clock, the end of the game at the engine's
+// turn, "hint", and the search settings "sply" and "ply".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+
+namespace {
+
+using namespace velmo_test;
+
+const std::string kStartNoBook = std::string(kBanner) + kNoBook;
+
+struct Thinking {
+  int depth, score;
+  long ms;
+  int n;
+  std::string move;
+};
+
+// One engine move as printed: "# Thinking", the thinking lines, then the rest.
+struct EngineMove {
+  std::vector<Thinking> lines;
+  std::string rest;  // everything after the thinking lines
+};
+
+// Splits the text that follows "# Thinking\n" (which must come first).
+EngineMove SplitEngineMove(const std::string& text) {
+  EngineMove m;
+  const std::string head = "# Thinking\n";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  size_t at = text.compare(0, head.size(), head) == 0 ? head.size() : 0;
+  static const std::regex line(R"((\d+) (-?\d+) (\d+) (\d+) ([a-h][1-8][a-h][1-8][bnrq]?)\n)");
+  std::smatch match;
+  std::string rest = text.substr(at);
+  while (std::regex_search(rest, match, line, std::regex_constants::match_continuous)) {
+    m.lines.push_back({std::stoi(match[1]), std::stoi(match[2]), std::stol(match[3]),
+                       std::stoi(match[4]), match[5]});
+    rest = match.suffix();
+  }
+  m.rest = rest;
+  return m;
+}
+
+// The board, time line and move line that end an engine move.
+std::string MoveTail(const Game& after, int timeLeft, const std::string& move) {
+  return Diagram(after) + "# Time left: " + std::to_string(timeLeft) + " seconds\nmove " + move +
+         "\n";
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Checks a searched move that starts text and returns what follows it.
+// game is the position the engine searched; clock holds the engine's time
+// before the move and receives the time after it.
+std::string ExpectSearchedMove(const std::string& text, const Game& game, int* clock,
+                               std::string* played = nullptr) {
+  EngineMove m = SplitEngineMove(text);
+  if (m.lines.empty()) {
+    ADD_FAILURE() << "no thinking line in:\n" << text;
+    return "";
+  }
+  const std::vector<std::string> legal = GeneratedMoves(game);
+  for (size_t i = 0; i < m.lines.size(); i++) {
+    EXPECT_EQ(m.lines[i].depth, (int)i + 1);
+    EXPECT_EQ(m.lines[i].n, (int)legal.size());
+    EXPECT_TRUE(Contains(legal, m.lines[i].move)) << m.lines[i].move;
+  }
+  const Thinking& last = m.lines.back();
+  Game after = game;
+  Play(&after, last.move);
+  // The milliseconds plus one are charged in whole seconds, the fraction dropped.
+  *clock -= (int)((last.ms + 1) / 1000);
+  std::string tail = MoveTail(after, *clock, last.move);
+  EXPECT_EQ(m.rest.substr(0, tail.size()), tail);
+  if (played) *played = last.move;
+  return m.rest.size() >= tail.size() ? m.rest.substr(tail.size()) : "";
+}
+
+const char* kMatedWhite = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+const char* kStalematedBlack = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+// White's only move is Kxg2; the same mirrored for Black.
+const char* kOneMoveWhite = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
+const char* kOneMoveBlack = "7K/8/8/8/8/8/6Q1/7k b - - 0 1";
+// Nxc7+ forks king and rook: scored -8 at depth 1 without the capture
+// search, 42 with it (Black's best answer is then to pass and lose the rook).
+const char* kFork = "r3k2r/ppp2ppp/8/3N4/8/8/PPP2PPP/4K2R w Kkq - 0 1";
+
+// ---------------------------------------------------------------- book moves
+
+TEST(EngineTurn, BookMoveAtTheStartWithoutThinking) {
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e4 e7e5 #\nd2d4 d7d5 #\n");
+  RunResult r = RunEngineIn(dir, "new\ngo\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  std::string prefix = std::string(kBanner) + "# Thinking\n";
+  ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
+  // The book chooses at random between its two first moves.
+  bool matched = false;
+  for (const char* move : {"e2e4", "d2d4"}) {
+    Game after = StartGame();
+    Play(&after, move);
+    if (r.out == prefix + MoveTail(after, 7200, move)) matched = true;
+  }
+  EXPECT_TRUE(matched) << r.out;
+  // A book move is not searched: no timing record.
+  std::vector<std::string> logs = dir.FilesEndingWith("-2.log");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(dir.Read(logs[0]), "");
+}
+
+TEST(EngineTurn, BookAnswerToTheOpponentsMove) {
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e4 e7e5 #\n");
+  RunResult r = RunEngineIn(dir, "new\ne2e4\nquit\n");
+  Game afterE4 = StartGame();
+  Play(&afterE4, "e2e4");
+  Game afterE5 = afterE4;
+  Play(&afterE5, "e7e5");
+  EXPECT_EQ(r.out, std::string(kBanner) + "# Move accepted\n" + Diagram(afterE4) + "# Thinking\n" +
+                       MoveTail(afterE5, 7200, "e7e5"));
+}
+
+TEST(EngineTurn, HintSearchesEvenInTheBookAndLeavesItInUse) {
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e4 #\n");
+  RunResult r = RunEngineIn(dir, "new\nlevel 40 0:2 0\nhint\ngo\nquit\n");
+  std::string prefix = std::string(kBanner);
+  ASSERT_EQ(r.out.substr(0, prefix.size()), prefix);
+  std::string rest = r.out.substr(prefix.size());
+  // The hint: thinking lines, then its line; no "# Thinking", no move.
+  EngineMove hint = SplitEngineMove("# Thinking\n" + rest);
+  EXPECT_FALSE(hint.lines.empty());
+  std::string hintLine = "Hint: " + (hint.lines.empty() ? "" : hint.lines.back().move) + "\n";
+  ASSERT_EQ(hint.rest.substr(0, hintLine.size()), hintLine) << r.out;
+  // Then "go" plays the book move: the book is still in use.
+  Game after = StartGame();
+  Play(&after, "e2e4");
+  EXPECT_EQ(hint.rest.substr(hintLine.size()), "# Thinking\n" + MoveTail(after, 2, "e2e4"));
+}
+
+TEST(EngineTurn, BookMoveThatDoesNotFitIsNotPlayed) {
+  // The book's first move is no legal move: the engine searches instead and
+  // leaves the book, so the book's answer to e7e5 is not played either.
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e5 e7e5 g1f3 #\n");
+  RunResult r = RunEngineIn(dir, "new\nlevel 40 0:2 0\ngo\ne7e5\nquit\n");
+  std::string prefix = std::string(kBanner);
+  ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
+  std::string first;
+  int clock = 2;
+  std::string rest = ExpectSearchedMove(r.out.substr(prefix.size()), StartGame(), &clock, &first);
+  Game game = StartGame();
+  Play(&game, first + " e7e5");
+  std::string accepted = "# Move accepted\n" + Diagram(game);
+  ASSERT_EQ(rest.substr(0, accepted.size()), accepted) << r.out;
+  EXPECT_EQ(ExpectSearchedMove(rest.substr(accepted.size()), game, &clock), "");
+}
+
+// ---------------------------------------------------------------- searched moves
+
+TEST(EngineTurn, WithoutABookTheEngineSearchesAtOnce) {
+  TempDir dir;
+  RunResult r = RunEngineIn(dir, "new\nlevel 40 0:2 0\ngo\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook) << r.out;
+  EngineMove m = SplitEngineMove(r.out.substr(kStartNoBook.size()));
+  int clock = 2;
+  EXPECT_EQ(ExpectSearchedMove(r.out.substr(kStartNoBook.size()), StartGame(), &clock), "")
+      << r.out;
+  // One timing record per iteration, with the share of 2 s over 40 moves.
+  std::vector<std::string> logs = dir.FilesEndingWith("-2.log");
+  ASSERT_EQ(logs.size(), 1u);
+  std::vector<std::string> records = Lines(dir.Read(logs[0]));
+  EXPECT_EQ(records.size(), m.lines.size());
+  static const std::regex record(
+      R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d time available: 0\.050000; time elapsed: \d+\.\d{6})");
+  for (const std::string& line : records) EXPECT_TRUE(std::regex_match(line, record)) << line;
+}
+
+TEST(EngineTurn, SearchedAnswerAfterLeavingTheBook) {
+  // The opponent's a2a3 is not in the book: the engine searches its reply,
+  // and after the level it is charged from the 2 s it was given.
+  TempDir dir;
+  dir.Write("velmo.bk", "e2e4 e7e5 #\n");
+  RunResult r = RunEngineIn(dir, "new\nlevel 40 0:2 0\na2a3\nquit\n");
+  Game game = StartGame();
+  Play(&game, "a2a3");
+  std::string prefix = std::string(kBanner) + "# Move accepted\n" + Diagram(game);
+  ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
+  int clock = 2;
+  EXPECT_EQ(ExpectSearchedMove(r.out.substr(prefix.size()), game, &clock), "");
+}
+
+TEST(EngineTurn, SingleLegalMoveIsSentWithoutThinkingOrCharge) {
+  RunResult r =
+      RunEngine("force\nsetboard " + std::string(kOneMoveWhite) + "\nlevel 40 0:2 0\ngo\nquit\n");
+  Game after = FromFen(kOneMoveWhite);
+  Play(&after, "h1g2");
+  EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n" + MoveTail(after, 2, "h1g2"));
+}
+
+TEST(EngineTurn, NoLegalMoveAtTheEnginesTurn) {
+  // Mated or stalemated: an error, force mode, nothing sent; a later "go"
+  // in the same position gives the same answer, and other commands are
+  // answered without the engine moving.
+  for (const char* fen : {kMatedWhite, kStalematedBlack}) {
+    RunResult r = RunEngine("force\nsetboard " + std::string(fen) +
+                            "\ngo\nping 1\nboard\ngo\nping 2\nquit\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n# Engine error\npong 1\n" + Diagram(FromFen(fen)) +
+                         "# Thinking\n# Engine error\npong 2\n")
+        << fen;
+  }
+}
+
+TEST(EngineTurn, NewGameAfterAnEngineError) {
+  // "new" gives the engine Black again; it answers White's first move.
+  RunResult r = RunEngine("force\nsetboard " + std::string(kStalematedBlack) +
+                          "\ngo\nnew\nlevel 40 0:2 0\ne2e4\nquit\n");
+  Game game = StartGame();
+  Play(&game, "e2e4");
+  std::string prefix =
+      kStartNoBook + "# Thinking\n# Engine error\n# Move accepted\n" + Diagram(game);
+  ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
+  int clock = 2;
+  EXPECT_EQ(ExpectSearchedMove(r.out.substr(prefix.size()), game, &clock), "");
+}
+
+// ---------------------------------------------------------------- the clock
+
+TEST(EngineTurn, ClockRefillAtTheEndOfTheFirstControl) {
+  // 2 moves in 1 minute. The clock is refilled when (ply + 3) / 2 equals the
+  // moves of the control, ply counting the half-moves before the engine's
+  // move: Black's first move (ply 1) and White's second (ply 2), never again.
+  // Positions with one legal move keep the search, and its charge, out.
+  struct Case {
+    std::string fen;  // side and full-move number fix the ply
+    const char* level;
+    int timeLeft;
+  };
+  const std::string white = "7k/8/8/8/8/8/6q1/7K w - - 0 ";
+  const std::string black = "7K/8/8/8/8/8/6Q1/7k b - - 0 ";
+  const Case cases[] = {
+      {white + "1", "level 2 1 0", 60},     // ply 0
+      {black + "1", "level 2 1 0", 120},    // ply 1
+      {white + "2", "level 2 1 0", 120},    // ply 2
+      {black + "2", "level 2 1 0", 60},     // ply 3
+      {white + "3", "level 2 1 0", 60},     // ply 4
+      {white + "1", "level 1 0:30 0", 60},  // the first move ends a control of one
+      {black + "1", "level 1 0:30 0", 30},  // Black never reaches it
+      {white + "1", "level 0 1 0", 60},     // a whole game in one period
+      {black + "1", "level 0 1 0", 60},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunEngine("force\nsetboard " + c.fen + "\n" + c.level + "\ngo\nquit\n");
+    Game after = FromFen(c.fen);
+    Play(&after, "h1g2");  // the king takes the queen, for either colour
+    EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n" + MoveTail(after, c.timeLeft, "h1g2"))
+        << c.fen << " " << c.level;
+  }
+}
+
+TEST(EngineTurn, ClockRefillAfterASearchedMove) {
+  // A mate in one ends the search at its first iteration. Black to move at ply 1.
+  const std::string fen = "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1";
+  RunResult r = RunEngine("force\nsetboard " + fen + "\nlevel 2 1 0\ngo\nquit\n");
+  ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook);
+  std::string text = r.out.substr(kStartNoBook.size());
+  EngineMove m = SplitEngineMove(text);
+  ASSERT_EQ(m.lines.size(), 1u) << r.out;
+  EXPECT_EQ(m.lines[0].score, 10000);
+  EXPECT_EQ(m.lines[0].move, "a8a1");
+  int clock = 60 + 60;  // the charge, then the refill of the control's 60 s
+  EXPECT_EQ(ExpectSearchedMove(text, FromFen(fen), &clock), "");
+}
+
+// ---------------------------------------------------------------- hint
+
+TEST(EngineTurn, HintChangesNothing) {
+  const std::string setup = "new\nforce\ne2e4\ne7e5\nlevel 40 0:2 0\n";
+  const std::string views = "board\nhist\npieces\n";
+  RunResult plain = RunEngine(setup + views + "quit\n");
+  RunResult hinted = RunEngine(setup + "hint\n" + views + "quit\n");
+  Game afterE4 = StartGame();
+  Play(&afterE4, "e2e4");
+  Game game = afterE4;
+  Play(&game, "e7e5");
+  std::string prefix = std::string(kBanner) + kNoBook + "# Move accepted\n" + Diagram(afterE4) +
+                       "# Move accepted\n" + Diagram(game);
+  ASSERT_EQ(plain.out.substr(0, prefix.size()), prefix);
+  ASSERT_EQ(hinted.out.substr(0, prefix.size()), prefix);
+  EngineMove hint = SplitEngineMove("# Thinking\n" + hinted.out.substr(prefix.size()));
+  ASSERT_FALSE(hint.lines.empty()) << hinted.out;
+  std::string move = hint.lines.back().move;
+  EXPECT_TRUE(Contains(GeneratedMoves(game), move)) << move;
+  // After the hint line the views are exactly those of the game without it.
+  EXPECT_EQ(hint.rest, "Hint: " + move + "\n" + plain.out.substr(prefix.size()));
+  EXPECT_EQ(hinted.out.find("move "), std::string::npos);
+}
+
+TEST(EngineTurn, HintWithoutASearch) {
+  struct Case {
+    const char* fen;
+    const char* reply;
+  };
+  for (Case c : {Case{kMatedWhite, "Hint: a1a1\n"}, Case{kStalematedBlack, "Hint: a1a1\n"},
+                 Case{kOneMoveWhite, "Hint: h1g2\n"}, Case{kOneMoveBlack, "Hint: h1g2\n"}}) {
+    RunResult r = RunEngine("force\nsetboard " + std::string(c.fen) + "\nhint\nboard\nquit\n");
+    EXPECT_EQ(r.out, kStartNoBook + c.reply + Diagram(FromFen(c.fen))) << c.fen;
+  }
+}
+
+// ---------------------------------------------------------------- settings
+
+TEST(EngineTurn, SearchSettingsReadTheirNumberFromTheNextLine) {
+  // The depth-1 score of the fork tells whether the capture search is on.
+  struct Case {
+    const char* name;
+    const char* settings;
+    int depthOneScore;
+  };
+  const Case cases[] = {
+      {"default", "", -8},
+      {"sply -2", "sply\n-2\n", 42},
+      {"sply 3 is ignored", "sply\n3\n", -8},
+      {"sply back to 0", "sply\n-2\nsply\n0\n", -8},
+      {"ply changes nothing", "ply\n4\n", -8},
+      {"ply with a number sply would take", "ply\n-2\n", -8},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunEngine("force\nsetboard " + std::string(kFork) + "\n" + c.settings +
+                            "level 40 0:2 0\ngo\nquit\n");
+    ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook) << c.name << "\n" << r.out;
+    std::string text = r.out.substr(kStartNoBook.size());
+    EngineMove m = SplitEngineMove(text);
+    ASSERT_FALSE(m.lines.empty()) << c.name << "\n" << r.out;
+    EXPECT_EQ(m.lines[0].score, c.depthOneScore) << c.name;
+    EXPECT_EQ(m.lines[0].move, "d5c7") << c.name;
+    int clock = 2;
+    EXPECT_EQ(ExpectSearchedMove(text, FromFen(kFork), &clock), "") << c.name;
+  }
+}
+
+}  // namespace

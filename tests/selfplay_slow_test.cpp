@@ -1,0 +1,296 @@
+// Long runs of the real engine. Two engines play each other through the
+// protocol: a small referee relays every move, checks that it is accepted
+// and legal, follows both clocks, and ends the game at mate, stalemate or a
+// move limit. And one search long enough to cost the clock whole seconds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+
+namespace {
+
+using namespace velmo_test;
+
+// A running velmo process with pipes to its standard input and output.
+class Engine {
+ public:
+  explicit Engine(const TempDir& dir) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(toChild[0], 0);
+      dup2(fromChild[1], 1);
+      int err = open((dir.path / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
+      close(toChild[1]);
+      close(fromChild[0]);
+      if (chdir(dir.path.c_str()) != 0) _exit(127);
+      execl(VELMO_BINARY, VELMO_BINARY, (char*)nullptr);
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+  }
+  ~Engine() {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0 && in_ >= 0 && out_ >= 0; }
+
+  void Send(const std::string& line) {
+    std::string text = line + "\n";
+    if (write(in_, text.data(), text.size()) != (ssize_t)text.size()) failedWrite_ = true;
+  }
+  bool FailedWrite() const { return failedWrite_; }
+
+  // One line without its end; false when none comes within the timeout.
+  bool ReadLine(std::string* line, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        *line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return true;
+      }
+      int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                     deadline - std::chrono::steady_clock::now())
+                     .count();
+      if (left <= 0) return false;
+      pollfd p = {out_, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return false;
+      char chunk[4096];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return false;  // the engine closed its output
+      buffer_.append(chunk, (size_t)n);
+    }
+  }
+
+  // Exit status after quit, or -1 when it does not end normally in time.
+  int WaitForExit(int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+      int status;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  bool exited_ = false;
+  bool failedWrite_ = false;
+  std::string buffer_;
+};
+
+// What one side printed for its turn, up to its move line or its error.
+struct Turn {
+  std::string text;  // every line read, each with its line end
+  std::string move;  // empty when the side had no move
+  bool error = false;
+};
+
+Turn ReadTurn(Engine* engine, int timeoutMs) {
+  Turn t;
+  std::string line;
+  while (engine->ReadLine(&line, timeoutMs)) {
+    t.text += line + "\n";
+    if (line.rfind("move ", 0) == 0) {
+      t.move = line.substr(5);
+      return t;
+    }
+    if (line == "# Engine error") {
+      t.error = true;
+      return t;
+    }
+    if (line.find("Illegal move") != std::string::npos) return t;
+  }
+  return t;
+}
+
+struct Side {
+  int movesPerControl, baseTime, timeLeft;
+};
+
+// Checks one move: the thinking lines, the board after it, the clock line
+// and the move line, in that order. Updates the side's clock and returns
+// the milliseconds of the last thinking line, -1 when there was none.
+long CheckMoveText(const std::string& text, const Game& before, Side* side, const std::string& move,
+                   int halfMove) {
+  SCOPED_TRACE("half-move " + std::to_string(halfMove) + " " + move);
+  const std::string head = "# Thinking\n";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  std::string rest = text.substr(std::min(head.size(), text.size()));
+  static const std::regex thinking(R"((\d+) (-?\d+) (\d+) (\d+) ([a-h][1-8][a-h][1-8][bnrq]?)\n)");
+  std::smatch m;
+  int depth = 0;
+  long ms = -1;
+  std::string best;
+  std::vector<std::string> legal = GeneratedMoves(before);
+  while (std::regex_search(rest, m, thinking, std::regex_constants::match_continuous)) {
+    EXPECT_EQ(std::stoi(m[1]), ++depth);
+    EXPECT_EQ(std::stoi(m[4]), (int)legal.size());
+    ms = std::stol(m[3]);
+    best = m[5];
+    rest = m.suffix();
+  }
+  if (legal.size() == 1) {
+    EXPECT_EQ(depth, 0) << "a single legal move needs no search";
+  } else {
+    EXPECT_GT(depth, 0) << text;
+    EXPECT_EQ(best, move);
+  }
+  int seconds = ms < 0 ? 0 : (int)((ms + 1) / 1000);  // the fraction is dropped
+  side->timeLeft -= seconds;
+  if ((before.ply + 3) / 2 == side->movesPerControl) side->timeLeft += side->baseTime;
+  Game after = before;
+  Play(&after, move);
+  EXPECT_EQ(rest, Diagram(after) + "# Time left: " + std::to_string(side->timeLeft) +
+                      " seconds\nmove " + move + "\n");
+  return ms;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  for (const std::string& s : list)
+    if (s == item) return true;
+  return false;
+}
+
+struct GameEnd {
+  int halfMoves = 0;
+  bool noMoveLeft = false;
+  Game last{};  // the final position
+};
+
+// Plays one game between two fresh engines from the start position, or from
+// fen (White to move) when it is given. Each engine gets its settings after
+// the set-up; the clock is the one those settings give.
+GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
+                 const std::string& blackSettings, const Side& clock, int maxHalfMoves) {
+  signal(SIGPIPE, SIG_IGN);  // a dead engine must fail the test, not end it
+  const int kTimeoutMs = 20000;
+  GameEnd end;
+  TempDir whiteDir, blackDir;
+  Engine white(whiteDir), black(blackDir);
+  if (!white.Started() || !black.Started()) {
+    ADD_FAILURE() << "cannot start the engines";
+    return end;
+  }
+  Engine* engines[2] = {&white, &black};
+  Side sides[2] = {clock, clock};
+  std::string line;
+  for (Engine* e : engines) {
+    EXPECT_TRUE(e->ReadLine(&line, kTimeoutMs));
+    EXPECT_EQ(line + "\n", kBanner);
+    EXPECT_TRUE(e->ReadLine(&line, kTimeoutMs));
+    EXPECT_EQ(line + "\n", kNoBook);
+  }
+  // "white" leaves White to move and gives the engine Black.
+  std::string setup = fen.empty() ? "new" : "new\nforce\nsetboard " + fen;
+  white.Send(setup + "\n" + whiteSettings + "\ngo");
+  black.Send(setup + "\n" + blackSettings + (fen.empty() ? "" : "\nwhite"));
+
+  Game game = fen.empty() ? StartGame() : FromFen(fen);
+  int toMove = 0;
+  std::string lastMove;
+  for (;;) {
+    Engine* mover = engines[toMove];
+    std::string expectedStart;
+    if (!lastMove.empty()) {
+      mover->Send(lastMove);
+      expectedStart = "# Move accepted\n" + Diagram(game);
+    }
+    Turn turn = ReadTurn(mover, kTimeoutMs);
+    EXPECT_EQ(turn.text.substr(0, expectedStart.size()), expectedStart)
+        << "move " << lastMove << " not accepted:\n"
+        << turn.text;
+    if (turn.text.compare(0, expectedStart.size(), expectedStart) != 0) break;
+    std::string own = turn.text.substr(expectedStart.size());
+    if (turn.error) {
+      // Mate or stalemate: nothing but the error after "# Thinking".
+      EXPECT_EQ(own, "# Thinking\n# Engine error\n");
+      EXPECT_TRUE(GeneratedMoves(game).empty()) << "the engine gave up with moves left";
+      end.noMoveLeft = true;
+      break;
+    }
+    if (turn.move.empty()) {
+      ADD_FAILURE() << "no move from " << (toMove ? "Black" : "White") << ":\n" << turn.text;
+      break;
+    }
+    EXPECT_TRUE(Contains(GeneratedMoves(game), turn.move)) << "illegal " << turn.move;
+    CheckMoveText(own, game, &sides[toMove], turn.move, end.halfMoves + 1);
+    if (testing::Test::HasFatalFailure()) break;
+    Play(&game, turn.move);
+    lastMove = turn.move;
+    end.halfMoves++;
+    toMove = 1 - toMove;
+    if (end.halfMoves >= maxHalfMoves) break;
+  }
+  end.last = game;
+  for (Engine* e : engines) e->Send("quit");
+  for (Engine* e : engines) {
+    EXPECT_EQ(e->WaitForExit(kTimeoutMs), 0);
+    EXPECT_FALSE(e->FailedWrite());
+  }
+  return end;
+}
+
+TEST(SelfPlay, TwoEnginesPlayAGame) {
+  // Short searches on both sides, Black's with the capture search. The
+  // clocks are refilled at White's 40th and Black's 39th move.
+  GameEnd end = PlayGame("", "level 40 0:1 0", "level 40 0:1 0\nsply\n-1", Side{40, 1, 1}, 100);
+  if (!end.noMoveLeft) {
+    EXPECT_EQ(end.halfMoves, 100);
+  }
+}
+
+TEST(SelfPlay, StrongerSideMates) {
+  // Queen and rook against a bare king: White mates well within the limit,
+  // and Black, the side to move, answers its turn with the error.
+  GameEnd end = PlayGame("4k3/8/8/8/8/8/8/R2QK3 w - - 0 1", "level 40 0:1 0", "level 40 0:1 0",
+                         Side{40, 1, 1}, 60);
+  EXPECT_TRUE(end.noMoveLeft) << end.halfMoves;
+  EXPECT_EQ(end.last.sideToMove, 1);
+  EXPECT_TRUE(InCheck(1, &end.last));
+}
+
+TEST(EngineClock, ALongSearchCostsWholeSeconds) {
+  // 2 moves in 10 s: the deepening stops after the first iteration that ends
+  // more than 1 s after the start, so the move costs at least a second; the
+  // fraction of a second is dropped. No refill at White's first move.
+  const std::string fen = "8/8/4k3/8/8/4K3/4P3/8 w - - 0 1";
+  RunResult r = RunEngine("force\nsetboard " + fen + "\nlevel 2 0:10 0\ngo\nquit\n");
+  std::string prefix = std::string(kBanner) + kNoBook;
+  ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
+  std::string text = r.out.substr(prefix.size());
+  std::string move = Lines(text).empty() ? "" : Lines(text).back();
+  ASSERT_EQ(move.substr(0, 5), "move ") << text;
+  move = move.substr(5);
+  Side side{2, 10, 10};
+  EXPECT_GT(CheckMoveText(text, FromFen(fen), &side, move, 1), 1000) << text;
+  EXPECT_LT(side.timeLeft, 10);
+}
+
+}  // namespace
