@@ -102,6 +102,9 @@ int PawnCanMove(const Move* move, const Game* game);
 int EmptyPath(const Move* move, const Game* game);
 int IsPossible(const char* text, const Game* game, int report);
 int IsLegal(const char* text, const Game* game, int report);
+// IsLegal of a generated move, silent; inCheck is InCheck of the side to
+// move in game when the caller knows it, else -1.
+int IsLegalMove(const Move* move, const Game* game, int inCheck);
 int PieceCanMove(const Move* move, const Game* game);
 int TahFigurou2(const Move* move, const Game* game);
 int FindPiece(Square square, const Game* game, const PieceEntry* list, int* index);

@@ -10,22 +10,19 @@ static inline int OnBoard(int file, int rank) {
 }
 
 // Tries one candidate; stores it when legal. Returns 1 when it was stored.
-static inline int TryCandidate(const Game* game, Move* list, int* count, int ff, int fr, int tf,
-                               int tr, int promotion) {
+static inline int TryCandidate(const Game* game, int inCheck, Move* list, int* count, int ff,
+                               int fr, int tf, int tr, int promotion) {
   if (!OnBoard(tf, tr)) return 0;  // its text would not be a coordinate move
-  char text[6];
-  SqrToStr((uint16_t)(ff | (fr << 8)), text);
-  SqrToStr((uint16_t)(tf | (tr << 8)), text + 2);
-  if (promotion) PrmToStr(promotion, text + 4);
-  if (*count >= MOVE_LIST_SIZE || !IsLegal(text, game, 0)) return 0;
-  list[(*count)++] = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+  Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+  if (*count >= MOVE_LIST_SIZE || !IsLegalMove(&move, game, inCheck)) return 0;
+  list[(*count)++] = move;
   return 1;
 }
 
 // Walks the four rays of dirs from every piece of the given kind, in
 // piece-list order, nearest square first; a ray ends at the first piece.
-static void SlidingMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly,
-                           const int dirs[4][2]) {
+static void SlidingMoveGen(const Game* game, int inCheck, Move* list, int* count, int kind,
+                           int firstOnly, const int dirs[4][2]) {
   const PieceEntry* pieces = game->sideToMove == 0 ? game->whitePieces : game->blackPieces;
   for (int i = 1; i < 16; i++) {
     if (pieces[i].kind != kind) continue;
@@ -33,21 +30,22 @@ static void SlidingMoveGen(const Game* game, Move* list, int* count, int kind, i
     for (int d = 0; d < 4; d++) {
       int tf = ff + dirs[d][0], tr = fr + dirs[d][1];
       for (; OnBoard(tf, tr); tf += dirs[d][0], tr += dirs[d][1]) {
-        if (TryCandidate(game, list, count, ff, fr, tf, tr, 0) && firstOnly) return;
+        if (TryCandidate(game, inCheck, list, count, ff, fr, tf, tr, 0) && firstOnly) return;
         if (game->board[tf][tr] != 0) break;
       }
     }
   }
 }
 
+static const int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
+static const int kDiagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+
 void ROKMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly) {
-  static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
-  SlidingMoveGen(game, list, count, kind, firstOnly, dirs);
+  SlidingMoveGen(game, InCheck(game->sideToMove, game), list, count, kind, firstOnly, kStraight);
 }
 
 void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly) {
-  static const int dirs[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  SlidingMoveGen(game, list, count, kind, firstOnly, dirs);
+  SlidingMoveGen(game, InCheck(game->sideToMove, game), list, count, kind, firstOnly, kDiagonal);
 }
 
 int MoveGen(const Game* game, Move* list, int firstOnly) {
@@ -55,13 +53,16 @@ int MoveGen(const Game* game, Move* list, int firstOnly) {
   int sign = game->sideToMove == 0 ? 1 : -1;
   const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
 
-  ROKMoveGen(game, list, &count, sign * QUEEN, firstOnly);
+  // Whether the side to move stands in check decides how each candidate is
+  // tested; it is worked out once for the whole list.
+  int inCheck = InCheck(game->sideToMove, game);
+  SlidingMoveGen(game, inCheck, list, &count, sign * QUEEN, firstOnly, kStraight);
   if (firstOnly && count) return 1;
-  BSPMoveGen(game, list, &count, sign * QUEEN, firstOnly);
+  SlidingMoveGen(game, inCheck, list, &count, sign * QUEEN, firstOnly, kDiagonal);
   if (firstOnly && count) return 1;
-  ROKMoveGen(game, list, &count, sign * ROOK, firstOnly);
+  SlidingMoveGen(game, inCheck, list, &count, sign * ROOK, firstOnly, kStraight);
   if (firstOnly && count) return 1;
-  BSPMoveGen(game, list, &count, sign * BISHOP, firstOnly);
+  SlidingMoveGen(game, inCheck, list, &count, sign * BISHOP, firstOnly, kDiagonal);
   if (firstOnly && count) return 1;
 
   static const int knightJumps[8][2] = {{2, -1}, {2, 1},  {-2, -1}, {-2, 1},
@@ -72,13 +73,13 @@ int MoveGen(const Game* game, Move* list, int firstOnly) {
     if (pieces[i].kind == sign * PAWN) {
       int r1 = r + sign;
       int promotion = r1 == lastRank ? QUEEN : 0;
-      if (TryCandidate(game, list, &count, f, r, f, r1, promotion) && firstOnly) return 1;
-      if (TryCandidate(game, list, &count, f, r, f, r + 2 * sign, 0) && firstOnly) return 1;
-      if (TryCandidate(game, list, &count, f, r, f + 1, r1, promotion) && firstOnly) return 1;
-      if (TryCandidate(game, list, &count, f, r, f - 1, r1, promotion) && firstOnly) return 1;
+      if (TryCandidate(game, inCheck, list, &count, f, r, f, r1, promotion) && firstOnly) return 1;
+      if (TryCandidate(game, inCheck, list, &count, f, r, f, r + 2 * sign, 0) && firstOnly) return 1;
+      if (TryCandidate(game, inCheck, list, &count, f, r, f + 1, r1, promotion) && firstOnly) return 1;
+      if (TryCandidate(game, inCheck, list, &count, f, r, f - 1, r1, promotion) && firstOnly) return 1;
     } else if (pieces[i].kind == sign * KNIGHT) {
       for (const auto& j : knightJumps)
-        if (TryCandidate(game, list, &count, f, r, f + j[0], r + j[1], 0) && firstOnly) return 1;
+        if (TryCandidate(game, inCheck, list, &count, f, r, f + j[0], r + j[1], 0) && firstOnly) return 1;
     }
   }
 
@@ -91,15 +92,19 @@ int MoveGen(const Game* game, Move* list, int firstOnly) {
                                        {0, -1}, {0, 1},  {-1, -1}, {-1, 0}, {-1, 1}};
   int f = pieces[0].file, r = pieces[0].rank;
   for (const auto& s : kingSteps)
-    if (TryCandidate(game, list, &count, f, r, f + s[0], r + s[1], 0) && firstOnly) return 1;
+    if (TryCandidate(game, inCheck, list, &count, f, r, f + s[0], r + s[1], 0) && firstOnly) return 1;
   return count;
 }
 
 int SMoveGen(const Game* game, Move* list) {
   int n = MoveGen(game, list, 0);
   if (n <= 0) return 0;
+  // In check every move is kept; otherwise the captures of any piece but a king.
+  if (InCheck(game->sideToMove, game)) return n;
   int kept = 0;
-  for (int i = 0; i < n; i++)
-    if (SMove(game, &list[i])) list[kept++] = list[i];
+  for (int i = 0; i < n; i++) {
+    PieceCode target = game->board[list[i].to.file][list[i].to.rank];
+    if (target != 0 && target != KING && target != -KING) list[kept++] = list[i];
+  }
   return kept;
 }

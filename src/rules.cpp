@@ -2,6 +2,7 @@
 // validation, the piece-list operations and the quiescence move test.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "game.h"
 
@@ -28,18 +29,19 @@ static inline int OnBoard(int file, int rank) {
 }
 
 // The first piece met walking from (file, rank) in direction (df, dr), or 0.
-static inline PieceCode FirstOnRay(const Game* game, int file, int rank, int df, int dr) {
+static inline PieceCode FirstOnRay(const PieceCode board[8][8], int file, int rank, int df,
+                                   int dr) {
   for (file += df, rank += dr; OnBoard(file, rank); file += df, rank += dr) {
-    PieceCode code = game->board[file][rank];
+    PieceCode code = board[file][rank];
     if (code != 0) return code;
   }
   return 0;
 }
 
-int InCheck(int side, const Game* game) {
-  const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
-  const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
-  int kf = king.file, kr = king.rank;
+// Whether the king of side on (kf, kr) is attacked on board; (okf, okr) is
+// the other king's square. Works outwards from the king and stops at the
+// first attacker found.
+static int KingAttacked(const PieceCode board[8][8], int side, int kf, int kr, int okf, int okr) {
   int sign = side == 0 ? -1 : 1;  // sign of the attackers' codes
   PieceCode rook = (PieceCode)(sign * ROOK), queen = (PieceCode)(sign * QUEEN);
   PieceCode bishop = (PieceCode)(sign * BISHOP), knight = (PieceCode)(sign * KNIGHT);
@@ -47,25 +49,92 @@ int InCheck(int side, const Game* game) {
 
   static const int straight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   for (const auto& d : straight) {
-    PieceCode code = FirstOnRay(game, kf, kr, d[0], d[1]);
+    PieceCode code = FirstOnRay(board, kf, kr, d[0], d[1]);
     if (code == rook || code == queen) return 1;
   }
   int pawnRank = side == 0 ? kr + 1 : kr - 1;
-  if (OnBoard(kf + 1, pawnRank) && game->board[kf + 1][pawnRank] == pawn) return 1;
-  if (OnBoard(kf - 1, pawnRank) && game->board[kf - 1][pawnRank] == pawn) return 1;
+  if (OnBoard(kf + 1, pawnRank) && board[kf + 1][pawnRank] == pawn) return 1;
+  if (OnBoard(kf - 1, pawnRank) && board[kf - 1][pawnRank] == pawn) return 1;
   static const int diagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
   for (const auto& d : diagonal) {
-    PieceCode code = FirstOnRay(game, kf, kr, d[0], d[1]);
+    PieceCode code = FirstOnRay(board, kf, kr, d[0], d[1]);
     if (code == bishop || code == queen) return 1;
   }
   static const int jumps[8][2] = {{1, 2}, {1, -2}, {-1, 2}, {-1, -2},
                                   {2, 1}, {2, -1}, {-2, 1}, {-2, -1}};
   for (const auto& j : jumps) {
     int f = kf + j[0], r = kr + j[1];
-    if (OnBoard(f, r) && game->board[f][r] == knight) return 1;
+    if (OnBoard(f, r) && board[f][r] == knight) return 1;
   }
-  if (abs(king.rank - other.rank) <= 1 && abs(king.file - other.file) <= 1) return 1;
+  // Two kings side by side attack each other.
+  return abs(kr - okr) <= 1 && abs(kf - okf) <= 1;
+}
+
+int InCheck(int side, const Game* game) {
+  const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
+  const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
+  return KingAttacked(game->board, side, king.file, king.rank, other.file, other.rank);
+}
+
+// Whether the king of side stands attacked once move is played on game. Only
+// the board and the kings' squares decide that, so the move is played on a
+// copy of the board alone, the way move execution would play it: a capture
+// replaces the taken piece, en passant also clears the passed pawn, and
+// castling brings the rook beside the king.
+static int LeavesKingAttacked(const Game* game, const Move& move, int side) {
+  PieceCode board[8][8];
+  memcpy(board, game->board, sizeof board);
+  const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
+  const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
+  int kf = king.file, kr = king.rank;
+  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+  PieceCode p = board[ff][fr];
+  if (board[tf][tr] == 0 && tf == game->epFile && (p == PAWN || p == -PAWN) && ff != tf)
+    board[tf][game->sideToMove == 0 ? 4 : 3] = 0;
+  board[tf][tr] = p;
+  board[ff][fr] = 0;
+  if (p == KING || p == -KING) {
+    if (ff == kf && fr == kr) kf = tf, kr = tr;
+    if (ff == 4 && (fr == 0 || fr == 7) && (tf == 6 || tf == 2)) {
+      int corner = tf == 6 ? 7 : 0, beside = tf == 6 ? 5 : 3;
+      board[beside][fr] = board[corner][fr];
+      board[corner][fr] = 0;
+    }
+  }
+  return KingAttacked(board, side, kf, kr, other.file, other.rank);
+}
+
+// For a move of a piece other than the king, and no en-passant capture, from
+// a position where the king of side is not attacked: the only attack the move
+// can open is a discovered one, along the line from the king through the
+// from-square. Walks that line as the board will be after the move.
+static int UncoversKing(const Game* game, const Move& move, int side) {
+  const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
+  int df = move.from.file - king.file, dr = move.from.rank - king.rank;
+  if (df == 0 && dr == 0) return 0;
+  if (df != 0 && dr != 0 && abs(df) != abs(dr)) return 0;  // not on one line with the king
+  int sx = (df > 0) - (df < 0), sy = (dr > 0) - (dr < 0);
+  int sign = side == 0 ? -1 : 1;  // sign of the attackers' codes
+  PieceCode slider = (PieceCode)(sign * (sx == 0 || sy == 0 ? ROOK : BISHOP));
+  PieceCode queen = (PieceCode)(sign * QUEEN);
+  for (int f = king.file + sx, r = king.rank + sy; OnBoard(f, r); f += sx, r += sy) {
+    if (f == move.to.file && r == move.to.rank) return 0;  // the moved piece blocks the line
+    if (f == move.from.file && r == move.from.rank) continue;  // left empty by the move
+    PieceCode code = game->board[f][r];
+    if (code != 0) return code == slider || code == queen;
+  }
   return 0;
+}
+
+// Whether the move leaves the king of side attacked; attackedNow tells
+// whether it is attacked before the move (-1: not known).
+static int MoveLeavesKingAttacked(const Game* game, const Move& move, int side, int attackedNow) {
+  PieceCode p = game->board[move.from.file][move.from.rank];
+  int enPassant = game->board[move.to.file][move.to.rank] == 0 && move.to.file == game->epFile &&
+                  (p == PAWN || p == -PAWN) && move.from.file != move.to.file;
+  if (attackedNow == 0 && p != KING && p != -KING && !enPassant)
+    return UncoversKing(game, move, side);
+  return LeavesKingAttacked(game, move, side);
 }
 
 // ---------------------------------------------------------------- geometry
@@ -125,8 +194,8 @@ static Move MoveFromText(const char* text) {
   return move;
 }
 
-// Castling conditions of the king rule; scratch is the caller's own copy.
-static int KingCanMove(const Move* move, const Game* game, Game* scratch) {
+// The king rule: a step to a neighbouring square, or castling.
+static int KingCanMove(const Move* move, const Game* game) {
   int df = move->to.file - move->from.file;
   int dr = move->to.rank - move->from.rank;
   if (df >= -1 && df <= 1 && dr >= -1 && dr <= 1) return 1;
@@ -134,25 +203,21 @@ static int KingCanMove(const Move* move, const Game* game, Game* scratch) {
   int white = game->board[move->from.file][move->from.rank] > 0;
   int side = white ? 0 : 1;
   int rank = white ? 0 : 7;
-  const char* step;
   if (df == 2) {
     if (!(white ? game->whiteShortCastle : game->blackShortCastle)) return 0;
     if (game->board[5][rank] != 0 || game->board[6][rank] != 0) return 0;
-    step = white ? "e1f1" : "e8f8";
   } else {
     if (!(white ? game->whiteLongCastle : game->blackLongCastle)) return 0;
     if (game->board[3][rank] != 0 || game->board[2][rank] != 0 || game->board[1][rank] != 0)
       return 0;
-    step = white ? "e1d1" : "e8d8";
   }
-  if (InCheck(side, game)) return 0;
-  *scratch = *game;
-  MakeMoveStr(step, scratch);
-  return !InCheck(side, scratch);
+  if (InCheck(side, game)) return 0;  // no castling out of check
+  // Nor over an attacked square: try the king's one-square step from e1 or e8.
+  Move step = {{4, (uint8_t)rank}, {(uint8_t)(df == 2 ? 5 : 3), (uint8_t)rank}, 0};
+  return !LeavesKingAttacked(game, step, side);
 }
 
 int PieceCanMove(const Move* move, const Game* game) {
-  static Game TH;
   int df = abs(move->to.file - move->from.file);
   int dr = abs(move->to.rank - move->from.rank);
   switch (abs(game->board[move->from.file][move->from.rank])) {
@@ -161,16 +226,15 @@ int PieceCanMove(const Move* move, const Game* game) {
     case BISHOP: return df == dr;
     case ROOK: return df == 0 || dr == 0;
     case QUEEN: return df == dr || df == 0 || dr == 0;
-    case KING: return KingCanMove(move, game, &TH);
+    case KING: return KingCanMove(move, game);
     default: return 0;
   }
 }
 
 int TahFigurou2(const Move* move, const Game* game) {
-  static Game TH;
   switch (abs(game->board[move->from.file][move->from.rank])) {
     case PAWN: return PawnCanMove(move, game);
-    case KING: return KingCanMove(move, game, &TH);
+    case KING: return KingCanMove(move, game);
     default: return 0;
   }
 }
@@ -202,13 +266,13 @@ int IsPossible(const char* text, const Game* game, int report) {
   return 1;
 }
 
-int IsLegal(const char* text, const Game* game, int report) {
-  static Game lGame;
-  Move move = MoveFromText(text);
+// The rules of IsLegal on a move record; text names the move in reports.
+static int LegalMove(const Move& move, const Game* game, int report, const char* text,
+                     int attackedNow) {
   PieceCode p = game->board[move.from.file][move.from.rank];
   PieceCode t = game->board[move.to.file][move.to.rank];
   int side = game->sideToMove;
-  // Only a piece of the side to move can be tried on the scratch copy.
+  // Only a piece of the side to move can be tried.
   if (p == 0) {
     Report(report, "nothing to move", text);
     return 0;
@@ -233,17 +297,25 @@ int IsLegal(const char* text, const Game* game, int report) {
     return 0;
   }
   // A pawn reaching its last rank must name the piece it becomes.
-  if (kind == PAWN && move.to.rank == (p > 0 ? 7 : 0) && StrToPrm(text + 4) == 0) {
+  if (kind == PAWN && move.to.rank == (p > 0 ? 7 : 0) && move.promotion == 0) {
     Report(report, "no promotion piece", text);
     return 0;
   }
-  lGame = *game;
-  MakeMoveStr(text, &lGame);
-  if (InCheck(side, &lGame)) {
+  if (MoveLeavesKingAttacked(game, move, side, attackedNow)) {
     Report(report, "moving into check", text);
     return 0;
   }
   return 1;
+}
+
+int IsLegal(const char* text, const Game* game, int report) {
+  Move move = MoveFromText(text);
+  move.promotion = (uint8_t)(text[4] != 0 ? StrToPrm(text + 4) : 0);
+  return LegalMove(move, game, report, text, -1);
+}
+
+int IsLegalMove(const Move* move, const Game* game, int inCheck) {
+  return LegalMove(*move, game, 0, nullptr, inCheck);
 }
 
 // ---------------------------------------------------------------- piece lists
