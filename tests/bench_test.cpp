@@ -10,23 +10,6 @@ using namespace velmo_test;
 
 namespace {
 
-// Move execution ends the program with status 0 on an internal error, which
-// a test run would take for success: such an exit fails the run instead.
-bool allTestsDone = false;
-class ExitGuard : public testing::Environment {
- public:
-  void SetUp() override {
-    std::atexit([] {
-      if (!allTestsDone) {
-        std::fprintf(stderr, "the program ended in the middle of a test\n");
-        std::_Exit(1);
-      }
-    });
-  }
-  void TearDown() override { allTestsDone = true; }
-};
-testing::Environment* const exitGuard = testing::AddGlobalTestEnvironment(new ExitGuard);
-
 using BenchmarkFunction = int (*)(const Game*, int);
 
 struct BenchCase {

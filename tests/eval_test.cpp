@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,8 @@
 namespace {
 
 using velmo_test::FromFen;
+using velmo_test::LegalMovesFile;
+using velmo_test::ListedPosition;
 using velmo_test::Play;
 using velmo_test::StartGame;
 
@@ -92,24 +93,6 @@ TEST(Evaluation, PieceListWalkPassesOverFreeEntries) {
 }
 
 // ---------------------------------------------------------------- symmetry
-
-struct ListedPosition {
-  std::string fen;
-  bool hasMoves;
-};
-
-std::vector<ListedPosition> LegalMovesFile() {
-  std::ifstream in(VELMO_TEST_DATA "/legal-moves.tsv");
-  std::vector<ListedPosition> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    std::string moves = tab == std::string::npos ? "" : line.substr(tab + 1);
-    out.push_back({line.substr(0, tab), moves.find_first_not_of(" \t\r") != std::string::npos});
-  }
-  return out;
-}
 
 char OtherColour(char c) {
   return std::isupper((unsigned char)c) ? (char)std::tolower(c) : (char)std::toupper(c);
@@ -200,7 +183,7 @@ TEST(Evaluation, MateAndStalemateOfListedPositions) {
   for (const ListedPosition& p : LegalMovesFile()) {
     SCOPED_TRACE(p.fen);
     Game game = FromFen(p.fen);
-    if (p.hasMoves) {
+    if (!p.moves.empty()) {
       EXPECT_EQ(Evaluate(&game), EvaluateM(&game));
       continue;
     }

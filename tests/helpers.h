@@ -1,8 +1,10 @@
-// Shared helpers of the test suite: positions from FEN, move texts, and
+// Shared helpers of the test suite: a guard against the engine ending the
+// test program, positions from FEN, move texts, the listed legal moves, and
 // running the real binary on a command script in a fresh temporary folder.
 #ifndef VELMO_TEST_HELPERS_H
 #define VELMO_TEST_HELPERS_H
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,40 @@
 #include "game.h"
 
 namespace velmo_test {
+
+// ---------------------------------------------------------------- exit guard
+
+// Move execution ends the program with status 0 on an internal error, which
+// a test run would take for success. In every test binary that includes this
+// header, an exit in the middle of the run fails the run instead. Child
+// processes (death tests, forks) are left alone: they are meant to end.
+inline bool testRunActive = false;
+inline pid_t testRunPid = 0;
+
+class ExitGuard : public testing::EmptyTestEventListener {
+  void OnTestProgramStart(const testing::UnitTest&) override {
+    testRunPid = getpid();
+    testRunActive = true;
+  }
+  void OnTestProgramEnd(const testing::UnitTest&) override { testRunActive = false; }
+};
+
+inline void FailIfExitedInsideTheRun() {
+  if (!testRunActive || getpid() != testRunPid || testing::internal::InDeathTestChild()) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "The program ended inside the test run (an internal error of the engine?)\n");
+  std::_Exit(1);
+}
+
+inline bool InstallExitGuard() {
+  testing::UnitTest::GetInstance()->listeners().Append(new ExitGuard);
+  std::atexit(FailIfExitedInsideTheRun);
+  return true;
+}
+
+inline const bool exitGuardInstalled = InstallExitGuard();
+
+// ---------------------------------------------------------------- positions and moves
 
 // Sets up a position from a whole FEN record (missing fields take defaults).
 inline Game FromFen(const std::string& fen) {
@@ -63,6 +99,38 @@ inline std::vector<std::string> GeneratedMoves(const Game& game) {
   int n = MoveGen(&game, list, 0);
   return Texts(list, n);
 }
+
+// The blank-separated words of a text.
+inline std::vector<std::string> Split(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  std::string word;
+  while (in >> word) out.push_back(word);
+  return out;
+}
+
+// A position of tests/data/legal-moves.tsv with its legal moves (none: mate
+// or stalemate).
+struct ListedPosition {
+  std::string fen;
+  std::vector<std::string> moves;
+};
+
+inline std::vector<ListedPosition> LegalMovesFile() {
+  std::ifstream in(VELMO_TEST_DATA "/legal-moves.tsv");
+  std::vector<ListedPosition> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    std::vector<std::string> moves;
+    if (tab != std::string::npos) moves = Split(line.substr(tab + 1));
+    out.push_back({line.substr(0, tab), moves});
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- running the binary
 
 struct TempDir {
   std::filesystem::path path;
@@ -135,6 +203,31 @@ inline RunResult RunEngineIn(const TempDir& dir, const std::string& script,
 inline RunResult RunEngine(const std::string& script, int timeoutSeconds = 120) {
   TempDir dir;
   return RunEngineIn(dir, script, timeoutSeconds);
+}
+
+// Whether text is a whole decimal integer, with a sign when allowed.
+inline bool IsNumber(const std::string& text, bool sign) {
+  size_t i = sign && !text.empty() && text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); i++)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// A thinking line of the search: depth, score, milliseconds, moves, best move.
+inline bool IsThinkingLine(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> f;
+  std::string word;
+  while (in >> word) f.push_back(word);
+  if (f.size() != 5 || line != f[0] + " " + f[1] + " " + f[2] + " " + f[3] + " " + f[4])
+    return false;
+  bool numbers = IsNumber(f[0], false) && IsNumber(f[1], true) && IsNumber(f[2], false) &&
+                 IsNumber(f[3], false);
+  const std::string& m = f[4];
+  bool letter = m.size() == 5 && std::string("bnrq").find(m[4]) != std::string::npos;
+  bool move = (m.size() == 4 || letter) && IsMoveStr(m.c_str());
+  return numbers && move;
 }
 
 // The lines of a text, without their line ends.

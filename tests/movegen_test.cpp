@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -18,20 +17,15 @@ namespace {
 
 using velmo_test::FromFen;
 using velmo_test::GeneratedMoves;
+using velmo_test::LegalMovesFile;
+using velmo_test::ListedPosition;
 using velmo_test::Play;
+using velmo_test::Split;
 using velmo_test::StartGame;
 using velmo_test::Text;
 using velmo_test::Texts;
 
 using Strings = std::vector<std::string>;
-
-Strings Split(const std::string& text) {
-  std::istringstream in(text);
-  Strings out;
-  std::string word;
-  while (in >> word) out.push_back(word);
-  return out;
-}
 
 std::set<std::string> AsSet(const Strings& moves) { return {moves.begin(), moves.end()}; }
 
@@ -108,23 +102,6 @@ Strings IndependentMoves(const Game& game) {
   b.ep = game.epFile < 0 ? -1 : (game.sideToMove == 0 ? 5 : 2) * 8 + game.epFile;
   Strings out;
   for (const perft::Step& m : perft::LegalMoves(b)) out.push_back(perft::StepText(m));
-  return out;
-}
-
-struct ListedPosition {
-  std::string fen;
-  Strings moves;
-};
-
-std::vector<ListedPosition> LegalMovesFile() {
-  std::ifstream in(VELMO_TEST_DATA "/legal-moves.tsv");
-  std::vector<ListedPosition> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    out.push_back({line.substr(0, tab), tab == std::string::npos ? Strings{} : Split(line.substr(tab + 1))});
-  }
   return out;
 }
 

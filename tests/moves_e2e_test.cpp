@@ -3,7 +3,6 @@
 // take-back commands with the position the history begins from.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,31 +25,6 @@ std::string Accepted(Game* game, const std::string& move) {
 
 std::string Refused(const std::string& reason, const std::string& move) {
   return "# Illegal move (" + reason + "): " + move + "\n# Illegal move: " + move + "\n";
-}
-
-// Whether text is a whole decimal integer, with a sign when allowed.
-bool IsNumber(const std::string& text, bool sign) {
-  size_t i = sign && !text.empty() && text[0] == '-' ? 1 : 0;
-  if (i == text.size()) return false;
-  for (; i < text.size(); i++)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
-// A thinking line of the search: depth, score, milliseconds, moves, best move.
-bool IsThinkingLine(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> f;
-  std::string word;
-  while (in >> word) f.push_back(word);
-  if (f.size() != 5 || line != f[0] + " " + f[1] + " " + f[2] + " " + f[3] + " " + f[4])
-    return false;
-  bool numbers = IsNumber(f[0], false) && IsNumber(f[1], true) && IsNumber(f[2], false) &&
-                 IsNumber(f[3], false);
-  const std::string& m = f[4];
-  bool letter = m.size() == 5 && std::string("bnrq").find(m[4]) != std::string::npos;
-  bool move = (m.size() == 4 || letter) && IsMoveStr(m.c_str());
-  return numbers && move;
 }
 
 bool IsTimeLine(const std::string& line) {

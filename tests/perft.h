@@ -6,8 +6,6 @@
 #ifndef VELMO_TEST_PERFT_H
 #define VELMO_TEST_PERFT_H
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdint>
@@ -23,33 +21,6 @@
 #include "helpers.h"
 
 namespace perft {
-
-// ---------------------------------------------------------------- early exit
-
-// The engine ends the program with status 0 when move execution finds an
-// internal error. Inside a test run that would look like success, so an exit
-// while a test is running is turned into a failure.
-inline bool testRunning = false;
-
-class ExitGuard : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override { testRunning = true; }
-  void OnTestEnd(const testing::TestInfo&) override { testRunning = false; }
-};
-
-inline void FailIfExitedInsideATest() {
-  if (!testRunning) return;
-  fprintf(stderr, "The program ended inside a test (an internal error of the engine?)\n");
-  fflush(stdout);
-  _exit(1);
-}
-
-inline bool InstallExitGuard() {
-  testing::UnitTest::GetInstance()->listeners().Append(new ExitGuard);
-  std::atexit(FailIfExitedInsideATest);
-  return true;
-}
-
-inline const bool exitGuardInstalled = InstallExitGuard();
 
 // ---------------------------------------------------------------- the engine
 
