@@ -110,6 +110,11 @@ int TahFigurou2(const Move* move, const Game* game);
 int FindPiece(Square square, const Game* game, const PieceEntry* list, int* index);
 void RemovePiece(PieceEntry* list);
 int SMove(const Game* game, const Move* move);
+// Whether the move takes a piece other than a king: the captures of the quiescence list.
+inline int TakesAPiece(const Game* game, const Move* move) {
+  PieceCode target = game->board[move->to.file][move->to.rank];
+  return target != 0 && target != KING && target != -KING;
+}
 // Prints an internal error of a unit and ends the program with status 0.
 [[noreturn]] void InternalError(const char* format, const char* unit, int line);
 

@@ -99,12 +99,10 @@ int MoveGen(const Game* game, Move* list, int firstOnly) {
 int SMoveGen(const Game* game, Move* list) {
   int n = MoveGen(game, list, 0);
   if (n <= 0) return 0;
-  // In check every move is kept; otherwise the captures of any piece but a king.
+  // SMove of every move: in check all are kept, otherwise only the captures.
   if (InCheck(game->sideToMove, game)) return n;
   int kept = 0;
-  for (int i = 0; i < n; i++) {
-    PieceCode target = game->board[list[i].to.file][list[i].to.rank];
-    if (target != 0 && target != KING && target != -KING) list[kept++] = list[i];
-  }
+  for (int i = 0; i < n; i++)
+    if (TakesAPiece(game, &list[i])) list[kept++] = list[i];
   return kept;
 }

@@ -343,7 +343,5 @@ void RemovePiece(PieceEntry* list) {
 // ---------------------------------------------------------------- quiescence
 
 int SMove(const Game* game, const Move* move) {
-  PieceCode target = game->board[move->to.file][move->to.rank];
-  if (target != 0 && target != KING && target != -KING) return 1;
-  return InCheck(game->sideToMove, game);
+  return TakesAPiece(game, move) || InCheck(game->sideToMove, game);
 }
