@@ -69,6 +69,10 @@ static_assert(sizeof(Move) == 5, "a Move is five bytes");
 // The one move history, shared by the live game and every scratch copy.
 extern Move historie[HISTORY_SIZE];
 
+inline int OnBoard(int file, int rank) {
+  return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
+
 // Packs a square into 16 bits: file low, rank high.
 inline uint16_t PackSquare(Square s) { return (uint16_t)(s.file | (s.rank << 8)); }
 

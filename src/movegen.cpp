@@ -5,10 +5,6 @@
 
 #include "game.h"
 
-static inline int OnBoard(int file, int rank) {
-  return file >= 0 && file < 8 && rank >= 0 && rank < 8;
-}
-
 // Tries one candidate; stores it when legal. Returns 1 when it was stored.
 static inline int TryCandidate(const Game* game, int inCheck, Move* list, int* count, int ff,
                                int fr, int tf, int tr, int promotion) {

@@ -24,10 +24,6 @@ int IsMoveStr(const char* text) {
 
 // ---------------------------------------------------------------- check
 
-static inline int OnBoard(int file, int rank) {
-  return file >= 0 && file < 8 && rank >= 0 && rank < 8;
-}
-
 // The first piece met walking from (file, rank) in direction (df, dr), or 0.
 static inline PieceCode FirstOnRay(const PieceCode board[8][8], int file, int rank, int df,
                                    int dr) {
