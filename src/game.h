@@ -15,8 +15,8 @@ constexpr int MAX_SEARCH_DEPTH = 40;    // deepest iteration of the main search
 constexpr int MAX_QUIESCENCE_PLY = 24;  // deepest capture search below the leaves
 // Room for the longest game plus the deepest line the search plays on copies.
 constexpr int HISTORY_SIZE = MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY + 8;
-constexpr int LINE_SIZE = 1024;         // input line buffer, NUL included
-constexpr int FILE_NAME_SIZE = 256;     // game file names, NUL included
+constexpr int LINE_SIZE = 1024;      // input line buffer, NUL included
+constexpr int FILE_NAME_SIZE = 256;  // game file names, NUL included
 constexpr int MATE_SCORE = 10000;
 
 #define VELMO_VERSION "0.2.0.4"
@@ -74,7 +74,9 @@ inline int OnBoard(int file, int rank) {
 }
 
 // Packs a square into 16 bits: file low, rank high.
-inline uint16_t PackSquare(Square s) { return (uint16_t)(s.file | (s.rank << 8)); }
+inline uint16_t PackSquare(Square s) {
+  return (uint16_t)(s.file | (s.rank << 8));
+}
 
 // ---------------------------------------------------------------- interf
 void SqrToStr(uint16_t square, char* text);
@@ -92,12 +94,10 @@ void OpenFile(Game* game, const char* path);
 // ---------------------------------------------------------------- inic
 void InitGame(Game* game);
 void InitGameFromFen(Game* game, const char* placement, const char* side, const char* castling,
-                     const char* enPassant, const char* halfmoveClock,
-                     const char* fullmoveNumber);
+                     const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber);
 // 1 when the six fields describe a position the record can hold and play from.
 int FenIsAcceptable(const char* placement, const char* side, const char* castling,
-                    const char* enPassant, const char* halfmoveClock,
-                    const char* fullmoveNumber);
+                    const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber);
 
 // ---------------------------------------------------------------- rules
 int IsMoveStr(const char* text);

@@ -95,8 +95,7 @@ static int EpFileFits(const Game* game, int file) {
 }
 
 void InitGameFromFen(Game* game, const char* placement, const char* side, const char* castling,
-                     const char* enPassant, const char* halfmoveClock,
-                     const char* fullmoveNumber) {
+                     const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber) {
   (void)halfmoveClock;  // the engine keeps no fifty-move count
   memset(game->board, 0, sizeof game->board);
   memset(game->whitePieces, 0, sizeof game->whitePieces);
@@ -113,10 +112,8 @@ void InitGameFromFen(Game* game, const char* placement, const char* side, const 
     } else if (code != 0) {
       if (file >= 0 && file < 8 && rank >= 0 && rank < 8) {
         game->board[file][rank] = code;
-        if (code > 0)
-          AddToList(game->whitePieces, &whiteUsed, code, file, rank);
-        else
-          AddToList(game->blackPieces, &blackUsed, code, file, rank);
+        if (code > 0) AddToList(game->whitePieces, &whiteUsed, code, file, rank);
+        else AddToList(game->blackPieces, &blackUsed, code, file, rank);
       }
       file++;
     }
@@ -139,8 +136,8 @@ void InitGameFromFen(Game* game, const char* placement, const char* side, const 
   game->whiteLongCastle = (int8_t)Q;
   game->blackShortCastle = (int8_t)k;
   game->blackLongCastle = (int8_t)q;
-  game->whiteCastled = (int8_t)!(K && Q);
-  game->blackCastled = (int8_t)!(k && q);
+  game->whiteCastled = (int8_t) !(K && Q);
+  game->blackCastled = (int8_t) !(k && q);
 }
 
 // The placement must be eight ranks of eight squares with at most 16 pieces
@@ -169,8 +166,7 @@ static int PlacementIsAcceptable(const char* placement) {
 }
 
 int FenIsAcceptable(const char* placement, const char* side, const char* castling,
-                    const char* enPassant, const char* halfmoveClock,
-                    const char* fullmoveNumber) {
+                    const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber) {
   if (!PlacementIsAcceptable(placement)) return 0;
   if (PlyFromFen(side, fullmoveNumber) >= MAX_GAME_PLY) return 0;  // no room left to play
   Game game;

@@ -84,10 +84,8 @@ void PrintHist(Game game) {
     char from[3], to[3];
     SqrToStr(PackSquare(historie[i].from), from);
     SqrToStr(PackSquare(historie[i].to), to);
-    if (i % 2 == 1)
-      printf("%d. %2.2s-%2.2s", (i + 1) / 2, from, to);
-    else
-      printf("  %2.2s-%2.2s\n", from, to);
+    if (i % 2 == 1) printf("%d. %2.2s-%2.2s", (i + 1) / 2, from, to);
+    else printf("  %2.2s-%2.2s\n", from, to);
   }
   if (game.ply >= first && game.ply % 2 == 1) printf("\n");
 }

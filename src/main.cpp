@@ -303,8 +303,8 @@ static FILE* OpenLog(const struct tm* when, const char* format) {
 }
 
 static int IsIgnored(const char* word) {
-  static const char* ignored[] = {"sd",       "st",   "time", "otim",   "accepted", "rejected",
-                                  "hard",     "post", "random", "result", "xboard"};
+  static const char* ignored[] = {"sd",   "st",   "time",   "otim",   "accepted", "rejected",
+                                  "hard", "post", "random", "result", "xboard"};
   for (const char* name : ignored)
     if (strcmp(word, name) == 0) return 1;
   return 0;

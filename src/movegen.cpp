@@ -61,8 +61,8 @@ int MoveGen(const Game* game, Move* list, int firstOnly) {
   SlidingMoveGen(game, inCheck, list, &count, sign * BISHOP, firstOnly, kDiagonal);
   if (firstOnly && count) return 1;
 
-  static const int knightJumps[8][2] = {{2, -1}, {2, 1},  {-2, -1}, {-2, 1},
-                                        {1, -2}, {1, 2},  {-1, 2},  {-1, -2}};
+  static const int knightJumps[8][2] = {{2, -1}, {2, 1}, {-2, -1}, {-2, 1},
+                                        {1, -2}, {1, 2}, {-1, 2},  {-1, -2}};
   int lastRank = sign > 0 ? 7 : 0;
   for (int i = 1; i < 16 && pieces[i].kind != 0; i++) {
     int f = pieces[i].file, r = pieces[i].rank;
@@ -70,12 +70,16 @@ int MoveGen(const Game* game, Move* list, int firstOnly) {
       int r1 = r + sign;
       int promotion = r1 == lastRank ? QUEEN : 0;
       if (TryCandidate(game, inCheck, list, &count, f, r, f, r1, promotion) && firstOnly) return 1;
-      if (TryCandidate(game, inCheck, list, &count, f, r, f, r + 2 * sign, 0) && firstOnly) return 1;
-      if (TryCandidate(game, inCheck, list, &count, f, r, f + 1, r1, promotion) && firstOnly) return 1;
-      if (TryCandidate(game, inCheck, list, &count, f, r, f - 1, r1, promotion) && firstOnly) return 1;
+      if (TryCandidate(game, inCheck, list, &count, f, r, f, r + 2 * sign, 0) && firstOnly)
+        return 1;
+      if (TryCandidate(game, inCheck, list, &count, f, r, f + 1, r1, promotion) && firstOnly)
+        return 1;
+      if (TryCandidate(game, inCheck, list, &count, f, r, f - 1, r1, promotion) && firstOnly)
+        return 1;
     } else if (pieces[i].kind == sign * KNIGHT) {
       for (const auto& j : knightJumps)
-        if (TryCandidate(game, inCheck, list, &count, f, r, f + j[0], r + j[1], 0) && firstOnly) return 1;
+        if (TryCandidate(game, inCheck, list, &count, f, r, f + j[0], r + j[1], 0) && firstOnly)
+          return 1;
     }
   }
 
@@ -84,11 +88,12 @@ int MoveGen(const Game* game, Move* list, int firstOnly) {
     PrintPieces(*game);
     return count;
   }
-  static const int kingSteps[10][2] = {{2, 0},  {-2, 0}, {1, 0},  {1, -1}, {1, 1},
+  static const int kingSteps[10][2] = {{2, 0},  {-2, 0}, {1, 0},   {1, -1}, {1, 1},
                                        {0, -1}, {0, 1},  {-1, -1}, {-1, 0}, {-1, 1}};
   int f = pieces[0].file, r = pieces[0].rank;
   for (const auto& s : kingSteps)
-    if (TryCandidate(game, inCheck, list, &count, f, r, f + s[0], r + s[1], 0) && firstOnly) return 1;
+    if (TryCandidate(game, inCheck, list, &count, f, r, f + s[0], r + s[1], 0) && firstOnly)
+      return 1;
   return count;
 }
 

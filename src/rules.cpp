@@ -114,7 +114,7 @@ static int UncoversKing(const Game* game, const Move& move, int side) {
   PieceCode slider = (PieceCode)(sign * (sx == 0 || sy == 0 ? ROOK : BISHOP));
   PieceCode queen = (PieceCode)(sign * QUEEN);
   for (int f = king.file + sx, r = king.rank + sy; OnBoard(f, r); f += sx, r += sy) {
-    if (f == move.to.file && r == move.to.rank) return 0;  // the moved piece blocks the line
+    if (f == move.to.file && r == move.to.rank) return 0;      // the moved piece blocks the line
     if (f == move.from.file && r == move.from.rank) continue;  // left empty by the move
     PieceCode code = game->board[f][r];
     if (code != 0) return code == slider || code == queen;

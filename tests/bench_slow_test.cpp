@@ -2,7 +2,6 @@
 // each, their result lines, and a game that is the same afterwards.
 #include <gtest/gtest.h>
 
-
 #include "helpers.h"
 
 using namespace velmo_test;

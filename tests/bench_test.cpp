@@ -46,13 +46,13 @@ const char* kPromotions = "1r2k3/P7/8/8/8/8/6p1/4K3 w - - 0 1";
 
 INSTANTIATE_TEST_SUITE_P(
     Benchmarks, SpeedTest,
-    testing::Values(
-        BenchCase{"StartByText", Benchmark, kStart, "e2e4 e7e5", true},
-        BenchCase{"StartByRecord", Benchmark2, kStart, "", true},
-        BenchCase{"CheckmatedByText", Benchmark, kStart, "f2f3 e7e5 g2g4 d8h4", false},
-        BenchCase{"StalematedByRecord", Benchmark2, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "", false},
-        BenchCase{"PromotionsByText", Benchmark, kPromotions, "", true},
-        BenchCase{"PromotionsByRecord", Benchmark2, kPromotions, "", true}),
+    testing::Values(BenchCase{"StartByText", Benchmark, kStart, "e2e4 e7e5", true},
+                    BenchCase{"StartByRecord", Benchmark2, kStart, "", true},
+                    BenchCase{"CheckmatedByText", Benchmark, kStart, "f2f3 e7e5 g2g4 d8h4", false},
+                    BenchCase{"StalematedByRecord", Benchmark2, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+                              "", false},
+                    BenchCase{"PromotionsByText", Benchmark, kPromotions, "", true},
+                    BenchCase{"PromotionsByRecord", Benchmark2, kPromotions, "", true}),
     [](const testing::TestParamInfo<BenchCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

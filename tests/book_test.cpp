@@ -75,19 +75,27 @@ TEST(BookLoading, TokensAndEndsOfFile) {
     int nodeCount;
     std::vector<std::string> nodes;  // the nodes 0, 1, ... as NodeText gives them
   } cases[] = {
-      {"a # glued to a move ends the line", "e2e4 e7e5# d2d4 #",
-       3, {"e2e4->1 d2d4->3", "e7e5->2", ""}},
+      {"a # glued to a move ends the line",
+       "e2e4 e7e5# d2d4 #",
+       3,
+       {"e2e4->1 d2d4->3", "e7e5->2", ""}},
       {"a token longer than four characters is split", "e2e4e7e5 #", 2, {"e2e4->1", "e7e5->2"}},
       {"#x is a move, not a return to the root", "#x e2e4 #", 2, {"#x->1", "e2e4->2"}},
       {"## is a move too", "e2e4 ## d2d4", 3, {"e2e4->1", "##->2", "d2d4->3"}},
       {"the file ends right after a move", "e2e4", 1, {"e2e4->1", ""}},
       {"the file ends with a line end", "e2e4\n", 1, {"e2e4->1", ""}},
       {"the file ends with #", "e2e4 #", 1, {"e2e4->1", ""}},
-      {"tabs and line ends separate tokens", "e2e4\te7e5\n\n  g1f3\r\n#", 3,
+      {"tabs and line ends separate tokens",
+       "e2e4\te7e5\n\n  g1f3\r\n#",
+       3,
        {"e2e4->1", "e7e5->2", "g1f3->3", ""}},
-      {"a repeated line adds nothing", "e2e4 e7e5 #\ne2e4 e7e5 #\ne2e4 e7e5\n", 2,
+      {"a repeated line adds nothing",
+       "e2e4 e7e5 #\ne2e4 e7e5 #\ne2e4 e7e5\n",
+       2,
        {"e2e4->1", "e7e5->2", ""}},
-      {"a shorter repeat adds nothing", "e2e4 e7e5 g1f3 #\ne2e4 e7e5 #\n", 3,
+      {"a shorter repeat adds nothing",
+       "e2e4 e7e5 g1f3 #\ne2e4 e7e5 #\n",
+       3,
        {"e2e4->1", "e7e5->2", "g1f3->3", ""}},
       {"# sends the loader back to the root", "e2e4 # e7e5 #", 2, {"e2e4->1 e7e5->2", "", ""}},
       {"an empty file", "", 0, {""}},
@@ -201,8 +209,8 @@ TEST(BookWalk, FollowingMovesTheCurrentNode) {
   struct Case {
     const char* text;
     int found;
-  } cases[] = {{"e2e4", 1}, {"d2d4", 1}, {"e2e4q", 0}, {"e2e4xyz", 0}, {"e2e", 0}, {"E2E4", 0},
-               {"e7e5", 0}};
+  } cases[] = {{"e2e4", 1}, {"d2d4", 1}, {"e2e4q", 0}, {"e2e4xyz", 0},
+               {"e2e", 0},  {"E2E4", 0}, {"e7e5", 0}};
   for (const Case& c : cases) {
     book.current = 0;
     EXPECT_EQ(FollowBookMove(&book, c.text), c.found) << c.text;
@@ -328,11 +336,11 @@ TEST(BookInTheEngine, ABookMoveThatDoesNotFitIsNotPlayed) {
     const char* book;
     const char* bad;  // the stored reply that must not be played
   } cases[] = {
-      {"e2e4 e7e4 #\n", "e7e4"},   // a pawn cannot go there
-      {"e2e4 e2e4 #\n", "e2e4"},   // nothing stands on e2 any more
-      {"e2e4 zzzz #\n", "zzzz"},   // not a move at all
-      {"e2e4 e8g8 #\n", "e8g8"},   // castling through pieces
-      {"e2e4 d1d2 #\n", "d1d2"},   // a white piece, Black to move
+      {"e2e4 e7e4 #\n", "e7e4"},  // a pawn cannot go there
+      {"e2e4 e2e4 #\n", "e2e4"},  // nothing stands on e2 any more
+      {"e2e4 zzzz #\n", "zzzz"},  // not a move at all
+      {"e2e4 e8g8 #\n", "e8g8"},  // castling through pieces
+      {"e2e4 d1d2 #\n", "d1d2"},  // a white piece, Black to move
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -12,8 +12,7 @@ namespace {
 
 // Runs commands, each followed by "ping i", and returns what each printed
 // (entry 0 holds the start-up lines).
-std::vector<std::string> Sections(const std::vector<std::string>& commands,
-                                  const TempDir& dir) {
+std::vector<std::string> Sections(const std::vector<std::string>& commands, const TempDir& dir) {
   std::string script;
   for (size_t i = 0; i < commands.size(); i++)
     script += commands[i] + "ping " + std::to_string(i + 1) + "\n";
@@ -45,8 +44,8 @@ std::string PieceList(const std::vector<std::string>& entries) {
 }
 
 std::string Pieces(const std::vector<std::string>& white, const std::vector<std::string>& black) {
-  return "DEBUG: Pozice vsech figur:\n whiteplayer: " + PieceList(white) + " \nCERNY: " +
-         PieceList(black) + " \n";
+  return "DEBUG: Pozice vsech figur:\n whiteplayer: " + PieceList(white) +
+         " \nCERNY: " + PieceList(black) + " \n";
 }
 
 const std::vector<std::string> kWhiteStart = {
@@ -170,12 +169,11 @@ TEST(DiagnosticCommands, ConsoleSession) {
       kAfterCaptureBoard,
       // The captured pawn leaves Black's list, which keeps its order; the
       // capturing pawn keeps its entry.
-      Pieces({"  K :e1", "  Q :d1", "  V :a1", "  V :h1", "  J :b1", "  J :g1", "  S :c1",
-              "  S :f1", "  P :a2", "  P :b2", "  P :c2", "  P :d2", "  P :d5", "  P :f2",
-              "  P :g2", "  P :h2"},
-             {" *K :e8", " *Q :d8", " *V :a8", " *V :h8", " *J :b8", " *J :g8", " *S :c8",
-              " *S :f8", " *P :a7", " *P :b7", " *P :c7", " *P :e7", " *P :f7", " *P :g7",
-              " *P :h7"}),
+      Pieces(
+          {"  K :e1", "  Q :d1", "  V :a1", "  V :h1", "  J :b1", "  J :g1", "  S :c1", "  S :f1",
+           "  P :a2", "  P :b2", "  P :c2", "  P :d2", "  P :d5", "  P :f2", "  P :g2", "  P :h2"},
+          {" *K :e8", " *Q :d8", " *V :a8", " *V :h8", " *J :b8", " *J :g8", " *S :c8", " *S :f8",
+           " *P :a7", " *P :b7", " *P :c7", " *P :e7", " *P :f7", " *P :g7", " *P :h7"}),
       "1. e2-e4  d7-d5\n2. e4-d5\n",
       "Possible moves (1): d8d5 \n",
       // White is a d-pawn (10) and a centre square (2) up; Black is to move.

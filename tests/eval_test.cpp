@@ -35,7 +35,8 @@ TEST(Evaluation, ScoresOfKnownPositions) {
   };
   const Row rows[] = {
       {"start position", "moves:", 0},
-      {"start position, Black to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 0},
+      {"start position, Black to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
+       0},
       {"the e4 pawn holds a centre square", "moves:e2e4", -2},
       // Centre and ring cancel; Black's knights are off the edge, one of White's is not.
       {"Italian opening", "moves:e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", -1},
@@ -108,7 +109,9 @@ std::string TurnedPlacement(const std::string& fen, bool halfCircle) {
   std::string rank;
   while (std::getline(in, rank, '/')) {
     std::string row;
-    for (char c : rank) row += std::isdigit((unsigned char)c) ? std::string(c - '0', '.') : std::string(1, OtherColour(c));
+    for (char c : rank)
+      row += std::isdigit((unsigned char)c) ? std::string(c - '0', '.')
+                                            : std::string(1, OtherColour(c));
     if (halfCircle) row = std::string(row.rbegin(), row.rend());
     ranks.insert(ranks.begin(), row);
   }
@@ -132,7 +135,8 @@ std::string TurnedPlacement(const std::string& fen, bool halfCircle) {
 
 Game Turned(const std::string& fen, bool halfCircle) {
   const Game original = FromFen(fen);
-  Game turned = FromFen(TurnedPlacement(fen, halfCircle) + (original.sideToMove == 0 ? " b" : " w") + " - - 0 1");
+  Game turned = FromFen(TurnedPlacement(fen, halfCircle) +
+                        (original.sideToMove == 0 ? " b" : " w") + " - - 0 1");
   turned.whiteShortCastle = original.blackShortCastle;
   turned.whiteLongCastle = original.blackLongCastle;
   turned.whiteCastled = original.blackCastled;
@@ -170,7 +174,8 @@ TEST(Evaluation, UpsideDownMirrorDiffersOnlyByThePawnBonus) {
     int pawnTerm = 0;
     for (int f = 0; f < 8; f++)
       for (int r = 0; r < 8; r++)
-        if (original.board[f][r] == PAWN || original.board[f][r] == -PAWN) pawnTerm += whiteAdvantage[f];
+        if (original.board[f][r] == PAWN || original.board[f][r] == -PAWN)
+          pawnTerm += whiteAdvantage[f];
     int fromWhite = original.sideToMove == 0 ? 1 : -1;
     EXPECT_EQ(EvaluateM(&original) - EvaluateM(&mirror), fromWhite * pawnTerm);
   }

@@ -190,18 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"NonNumericCount", "many\n1 e2e4\n", "", ""},
         BadFileCase{"NegativeCount", "-2\n1 e2e4\n", "", ""},
         BadFileCase{"FewerAnnouncedThanPresent", "1\n1 e2e4\n2 e7e5\n", "", "e2e4"},
-        BadFileCase{"NothingToMove", "3\n1 e2e4\n2 e2e4\n3 g1f3\n",
-                    "# 2: Non consistent data\n", "e2e4"},
-        BadFileCase{"WrongColour", "2\n1 e2e4\n2 d2d4\n", "# 2: Non consistent data\n", "e2e4"},
-        BadFileCase{"ImpossibleJump", "2\n1 e2e4\n2 g8g6\n", "# 2: Non consistent data\n",
+        BadFileCase{"NothingToMove", "3\n1 e2e4\n2 e2e4\n3 g1f3\n", "# 2: Non consistent data\n",
                     "e2e4"},
+        BadFileCase{"WrongColour", "2\n1 e2e4\n2 d2d4\n", "# 2: Non consistent data\n", "e2e4"},
+        BadFileCase{"ImpossibleJump", "2\n1 e2e4\n2 g8g6\n", "# 2: Non consistent data\n", "e2e4"},
         BadFileCase{"KingIntoCheck", "4\n1 e2e4\n2 d7d5\n3 f1b5\n4 e8d7\n",
                     "# 4: Non consistent data\n", "e2e4 d7d5 f1b5"},
         BadFileCase{"LeavesKingInCheck", "4\n1 e2e4\n2 d7d5\n3 f1b5\n4 g8f6\n",
                     "# 4: Non consistent data\n", "e2e4 d7d5 f1b5"},
         BadFileCase{"CastlingThroughPieces", "1\n1 e1g1\n", "# 1: Non consistent data\n", ""},
-        BadFileCase{"NotAMoveText", "2\n1 e2e4\n2 z9z9\n", "# 2: Non consistent data\n",
-                    "e2e4"},
+        BadFileCase{"NotAMoveText", "2\n1 e2e4\n2 z9z9\n", "# 2: Non consistent data\n", "e2e4"},
         BadFileCase{"OffTheBoard", "1\n1 e2e9\n", "# 1: Non consistent data\n", ""},
         BadFileCase{"TooShortWord", "1\n1 e2e\n", "# 1: Non consistent data\n", ""},
         BadFileCase{"SixCharacterWord", "2\n1 e2e4\n2 e7e5qq\n", "# 2: Non consistent data\n",
@@ -416,9 +414,12 @@ TEST(GameFileCommands, SaveToUnwritablePathReportsOnStandardError) {
 TEST(GameFileCommands, FileNameIsOneWordOfTheNextNonEmptyLine) {
   TempDir dir;
   std::string longName(255, 'n');
-  RunResult r = RunEngineIn(dir, "save\n\n   \n  first.txt quit\nping 1\n"
-                                 "save\n" + longName + "quit\nping 2\n"
-                                 "open\nfirst.txt go\nping 3\nquit\n");
+  RunResult r = RunEngineIn(dir,
+                            "save\n\n   \n  first.txt quit\nping 1\n"
+                            "save\n" +
+                                longName +
+                                "quit\nping 2\n"
+                                "open\nfirst.txt go\nping 3\nquit\n");
   EXPECT_EQ(Start() + "# first.txt written.\npong 1\n# " + longName + " written.\npong 2\n" +
                 "# first.txt opened.\npong 3\n",
             r.out);

@@ -28,9 +28,9 @@ TEST(GenerationCommands, StartPositionAndAfterE4) {
   auto run = RunEngine("force\nlist\nslist\neval\ne2e4\nlist\nslist\neval\nquit\n");
   Game afterE4 = StartGame();
   Play(&afterE4, "e2e4");
-  std::string expected = std::string(kBanner) + kNoBook + kStartList + "Possible moves (0): \n" + "0\n" +
-                         "# Move accepted\n" + Diagram(afterE4) + kAfterE4List + "Possible moves (0): \n" +
-                         "-2\n";
+  std::string expected = std::string(kBanner) + kNoBook + kStartList + "Possible moves (0): \n" +
+                         "0\n" + "# Move accepted\n" + Diagram(afterE4) + kAfterE4List +
+                         "Possible moves (0): \n" + "-2\n";
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.status, 0);
 }
@@ -46,13 +46,15 @@ TEST(GenerationCommands, SetUpPositions) {
   const Row rows[] = {
       // Promotions show by their squares only; only the capture is in slist.
       {"promotion with and without capture", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
-       "Possible moves (7): b7b8 b7a8 e1f1 e1f2 e1e2 e1d1 e1d2 \n", "Possible moves (1): b7a8 \n", "-40\n"},
+       "Possible moves (7): b7b8 b7a8 e1f1 e1f2 e1e2 e1d1 e1d2 \n", "Possible moves (1): b7a8 \n",
+       "-40\n"},
       {"checkmate", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
        "Possible moves (0): \n", "Possible moves (0): \n", "-10000\n"},
-      {"stalemate", "k7/8/1Q6/8/8/8/8/2K5 b - - 0 1", "Possible moves (0): \n", "Possible moves (0): \n",
-       "0\n"},
+      {"stalemate", "k7/8/1Q6/8/8/8/8/2K5 b - - 0 1", "Possible moves (0): \n",
+       "Possible moves (0): \n", "0\n"},
       // In check every evasion is in slist: capture the checker, block, or step aside.
-      {"check", "4k3/8/8/4r2R/R7/8/8/4K3 w - - 0 1", "Possible moves (6): h5e5 a4e4 e1f1 e1f2 e1d1 e1d2 \n",
+      {"check", "4k3/8/8/4r2R/R7/8/8/4K3 w - - 0 1",
+       "Possible moves (6): h5e5 a4e4 e1f1 e1f2 e1d1 e1d2 \n",
        "Possible moves (6): h5e5 a4e4 e1f1 e1f2 e1d1 e1d2 \n", "48\n"},
   };
   for (const Row& row : rows) {

@@ -41,7 +41,8 @@ class ExitGuard : public testing::EmptyTestEventListener {
 inline void FailIfExitedInsideTheRun() {
   if (!testRunActive || getpid() != testRunPid || testing::internal::InDeathTestChild()) return;
   std::fflush(stdout);
-  std::fprintf(stderr, "The program ended inside the test run (an internal error of the engine?)\n");
+  std::fprintf(stderr,
+               "The program ended inside the test run (an internal error of the engine?)\n");
   std::_Exit(1);
 }
 
@@ -186,8 +187,8 @@ inline RunResult RunEngineIn(const TempDir& dir, const std::string& script,
   std::string err = (dir.path / ".stderr").string();
   std::ofstream(in) << script;
   std::string command = "cd '" + dir.path.string() + "' && timeout " +
-                        std::to_string(timeoutSeconds) + " '" VELMO_BINARY "' < '" + in +
-                        "' > '" + out + "' 2> '" + err + "'";
+                        std::to_string(timeoutSeconds) + " '" VELMO_BINARY "' < '" + in + "' > '" +
+                        out + "' 2> '" + err + "'";
   int raw = std::system(command.c_str());
   RunResult result;
   result.out = ReadWholeFile(out);

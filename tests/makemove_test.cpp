@@ -64,11 +64,10 @@ std::string HistorySince(int firstPly, int lastPly) {
 
 ::testing::AssertionResult SameGame(const Game& a, const Game& b) {
   if (memcmp(&a, &b, sizeof a) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "records differ\n"
-                                       << Diagram(a) << "ply " << a.ply << " side "
-                                       << (int)a.sideToMove << "\n"
-                                       << Diagram(b) << "ply " << b.ply << " side "
-                                       << (int)b.sideToMove;
+  return ::testing::AssertionFailure()
+         << "records differ\n"
+         << Diagram(a) << "ply " << a.ply << " side " << (int)a.sideToMove << "\n"
+         << Diagram(b) << "ply " << b.ply << " side " << (int)b.sideToMove;
 }
 
 Game After(const std::string& fen, const std::string& moves) {
@@ -114,9 +113,8 @@ TEST(MakeMove, EnPassantFileFollowsTheLastMove) {
     const char* moves;
     int epFile;
   } cases[] = {
-      {"e2e4", 4},           {"e2e4 e7e5", 4},        {"e2e4 e7e5 g1f3", -1},
-      {"e2e3", -1},          {"e2e4 e7e6", -1},       {"a2a4 h7h5", 7},
-      {"a2a4 h7h5 a4a5", -1}, {"e2e4 d7d5 e4d5", -1},
+      {"e2e4", 4},       {"e2e4 e7e5", 4}, {"e2e4 e7e5 g1f3", -1}, {"e2e3", -1},
+      {"e2e4 e7e6", -1}, {"a2a4 h7h5", 7}, {"a2a4 h7h5 a4a5", -1}, {"e2e4 d7d5 e4d5", -1},
   };
   for (const Case& c : cases) {
     Game game = StartGame();
@@ -155,11 +153,11 @@ TEST(MakeMove, CaptureClosesUpTheVictimsList) {
 TEST(MakeMove, CastlingMovesTheRookAndClearsTheRights) {
   struct Case {
     const char* moves;
-    const char* king;     // where the castled king stands
-    const char* corner;   // the rook's old square
-    const char* rookTo;   // and its new one
-    int white;            // 1 when White castled
-    const char* rights;   // the rights left afterwards
+    const char* king;    // where the castled king stands
+    const char* corner;  // the rook's old square
+    const char* rookTo;  // and its new one
+    int white;           // 1 when White castled
+    const char* rights;  // the rights left afterwards
     int ply;
   } cases[] = {
       {"e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", "g1", "h1", "f1", 1, "kq", 7},
@@ -359,7 +357,10 @@ TEST(MakeMove, MakeMoveStrReadsOnlyTheFifthCharacterAsALetter) {
   struct Case {
     const char* text;
     int promotion;
-  } cases[] = {{"e7e8q", QUEEN}, {"e7e8r", ROOK}, {"e7e8b", BISHOP}, {"e7e8n", KNIGHT},
+  } cases[] = {{"e7e8q", QUEEN},
+               {"e7e8r", ROOK},
+               {"e7e8b", BISHOP},
+               {"e7e8n", KNIGHT},
                {"e7e8qxyz", QUEEN}};  // other letters end the program (internal errors below)
   for (const Case& c : cases) {
     Game game = FromFen("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
@@ -433,8 +434,7 @@ TEST(RemovePiece, ClosesTheFirstFreeEntryAndFreesTheLast) {
   list[5].kind = 0;
   RemovePiece(list);
   for (int i = 0; i < 5; i++) EXPECT_EQ(memcmp(&list[i], &before[i], sizeof list[i]), 0) << i;
-  for (int i = 5; i < 15; i++)
-    EXPECT_EQ(memcmp(&list[i], &before[i + 1], sizeof list[i]), 0) << i;
+  for (int i = 5; i < 15; i++) EXPECT_EQ(memcmp(&list[i], &before[i + 1], sizeof list[i]), 0) << i;
   EXPECT_EQ(list[15].kind, 0);
   EXPECT_EQ(list[15].file, before[15].file) << "the square bytes of entry 15 stay";
   EXPECT_EQ(list[15].rank, before[15].rank);
@@ -492,7 +492,7 @@ TEST(MakeMoveDeathTest, InconsistentRecordsEndTheProgramWithTheirLine) {
       {"", -2, "e3e4", 38, true},  // nothing on the from-square
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", -2, "e6e5", 48, true},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", -2, "e8e7", 38, true},  // a piece of the other side
-      {"", -2, "d1d2", 115, false},  // the taken piece is not Black's
+      {"", -2, "d1d2", 115, false},                             // the taken piece is not Black's
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", -2, "d8d7", 107, false},
       {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", 3, "e5d6", 163, false},  // no pawn to take
       {"4k3/8/8/8/3p4/8/8/4K3 b - - 0 1", 4, "d4e3", 155, false},

@@ -27,7 +27,9 @@ using velmo_test::Texts;
 
 using Strings = std::vector<std::string>;
 
-std::set<std::string> AsSet(const Strings& moves) { return {moves.begin(), moves.end()}; }
+std::set<std::string> AsSet(const Strings& moves) {
+  return {moves.begin(), moves.end()};
+}
 
 // The engine's order written out from the rules of the generator: queens
 // straight, queens diagonal, rooks, bishops (piece-list order, then ray
@@ -50,7 +52,8 @@ Strings TableOrder(const Game& game) {
     int kind;
     const int (*rays)[2];
   };
-  const Family families[] = {{QUEEN, straight}, {QUEEN, diagonal}, {ROOK, straight}, {BISHOP, diagonal}};
+  const Family families[] = {
+      {QUEEN, straight}, {QUEEN, diagonal}, {ROOK, straight}, {BISHOP, diagonal}};
   for (const Family& family : families) {
     for (int i = 1; i < 16; i++) {
       if (list[i].kind != sign * family.kind) continue;
@@ -113,15 +116,17 @@ std::string MirrorFen(const std::string& fen) {
   std::istringstream ranks(f[0]);
   std::string rank;
   while (std::getline(ranks, rank, '/')) {
-    for (char& c : rank) c = std::isupper((unsigned char)c) ? (char)std::tolower(c) : (char)std::toupper(c);
+    for (char& c : rank)
+      c = std::isupper((unsigned char)c) ? (char)std::tolower(c) : (char)std::toupper(c);
     placement = placement.empty() ? rank : rank + "/" + placement;
   }
   std::string castling;
   for (char c : std::string("kqKQ"))
-    if (f[2].find(c) != std::string::npos) castling += (char)(std::isupper((unsigned char)c) ? std::tolower(c) : std::toupper(c));
+    if (f[2].find(c) != std::string::npos)
+      castling += (char)(std::isupper((unsigned char)c) ? std::tolower(c) : std::toupper(c));
   std::string ep = f[3].size() == 2 ? std::string{f[3][0], (char)('1' + '8' - f[3][1])} : "-";
-  return placement + " " + (f[1] == "w" ? "b" : "w") + " " + (castling.empty() ? "-" : castling) + " " +
-         ep + " " + f[4] + " " + f[5];
+  return placement + " " + (f[1] == "w" ? "b" : "w") + " " + (castling.empty() ? "-" : castling) +
+         " " + ep + " " + f[4] + " " + f[5];
 }
 
 std::string MirrorMove(std::string move) {
@@ -134,7 +139,8 @@ std::string MirrorMove(std::string move) {
 constexpr Move kUnwritten = {{9, 9}, {9, 9}, 9};
 
 bool Unwritten(const Move& m) {
-  return m.from.file == 9 && m.from.rank == 9 && m.to.file == 9 && m.to.rank == 9 && m.promotion == 9;
+  return m.from.file == 9 && m.from.rank == 9 && m.to.file == 9 && m.to.rank == 9 &&
+         m.promotion == 9;
 }
 
 // ---------------------------------------------------------------- order of the full list
@@ -288,7 +294,7 @@ TEST(MoveGen, FirstOnlyStoresOneMove) {
       // Only the king can move: the first stages add nothing.
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 1, "e1f1"},
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0, ""},  // mated
-      {"k7/8/1Q6/8/8/8/8/2K5 b - - 0 1", 0, ""},                                // stalemate
+      {"k7/8/1Q6/8/8/8/8/2K5 b - - 0 1", 0, ""},                                 // stalemate
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fen);
@@ -299,7 +305,8 @@ TEST(MoveGen, FirstOnlyStoresOneMove) {
     if (row.result) {
       EXPECT_EQ(Text(list[0]), row.stored);
     }
-    int written = (int)std::count_if(std::begin(list), std::end(list), [](const Move& m) { return !Unwritten(m); });
+    int written = (int)std::count_if(std::begin(list), std::end(list),
+                                     [](const Move& m) { return !Unwritten(m); });
     EXPECT_EQ(written, row.result);
   }
 }
@@ -316,8 +323,12 @@ TEST(MoveGen, SlidingPiecesBehindAFreeEntryStillMove) {
   Game game = FromFen("4k3/8/8/8/8/8/8/R2QK3 w - - 0 1");
   game.whitePieces[1].kind = 0;  // the a1 rook's entry; the queen behind it is still found
   Strings moves = GeneratedMoves(game);
-  EXPECT_EQ(std::count_if(moves.begin(), moves.end(), [](const std::string& m) { return m[0] == 'd'; }), 16);
-  EXPECT_EQ(std::count_if(moves.begin(), moves.end(), [](const std::string& m) { return m[0] == 'a'; }), 0);
+  EXPECT_EQ(
+      std::count_if(moves.begin(), moves.end(), [](const std::string& m) { return m[0] == 'd'; }),
+      16);
+  EXPECT_EQ(
+      std::count_if(moves.begin(), moves.end(), [](const std::string& m) { return m[0] == 'a'; }),
+      0);
 }
 
 TEST(MoveGen, NoKingInFirstEntryListsNoKingMoves) {
@@ -329,7 +340,9 @@ TEST(MoveGen, NoKingInFirstEntryListsNoKingMoves) {
   fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(Texts(list, n), Split("a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8"));
-  EXPECT_EQ(out.rfind("# DEBUG: Nulta figura != KRAL ??? BUG!\nDEBUG: Pozice vsech figur:\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("# DEBUG: Nulta figura != KRAL ??? BUG!\nDEBUG: Pozice vsech figur:\n", 0),
+            0u)
+      << out;
 }
 
 // ---------------------------------------------------------------- sliding-piece generators
@@ -344,24 +357,27 @@ TEST(FamilyGenerators, ListTheirRaysInOrder) {
     const char* expected;
   };
   const Row rows[] = {
-      {"queen straight: h-ward, a-ward, down, up", "8/8/7k/8/3Q4/8/8/K7 w - - 0 1", kStraight, QUEEN,
-       "d4e4 d4f4 d4g4 d4h4 d4c4 d4b4 d4a4 d4d3 d4d2 d4d1 d4d5 d4d6 d4d7 d4d8"},
-      {"queen diagonal: h8-ward, a8-ward, h1-ward, a1-ward; own king on a1", "8/8/7k/8/3Q4/8/8/K7 w - - 0 1",
-       kDiagonal, QUEEN, "d4e5 d4f6 d4g7 d4h8 d4c5 d4b6 d4a7 d4e3 d4f2 d4g1 d4c3 d4b2"},
+      {"queen straight: h-ward, a-ward, down, up", "8/8/7k/8/3Q4/8/8/K7 w - - 0 1", kStraight,
+       QUEEN, "d4e4 d4f4 d4g4 d4h4 d4c4 d4b4 d4a4 d4d3 d4d2 d4d1 d4d5 d4d6 d4d7 d4d8"},
+      {"queen diagonal: h8-ward, a8-ward, h1-ward, a1-ward; own king on a1",
+       "8/8/7k/8/3Q4/8/8/K7 w - - 0 1", kDiagonal, QUEEN,
+       "d4e5 d4f6 d4g7 d4h8 d4c5 d4b6 d4a7 d4e3 d4f2 d4g1 d4c3 d4b2"},
       {"no piece of the code", "8/8/7k/8/3Q4/8/8/K7 w - - 0 1", kStraight, ROOK, ""},
-      {"a code of the other colour finds nothing", "8/8/7k/8/3Q4/8/8/K7 w - - 0 1", kStraight, -QUEEN, ""},
+      {"a code of the other colour finds nothing", "8/8/7k/8/3Q4/8/8/K7 w - - 0 1", kStraight,
+       -QUEEN, ""},
       {"rook boxed in by its own pieces", "4k3/8/8/8/8/8/P7/RN2K3 w - - 0 1", kStraight, ROOK, ""},
-      {"queen at home in the start position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-       kStraight, QUEEN, ""},
-      {"queen at home in the start position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-       kDiagonal, QUEEN, ""},
-      {"a ray ends with the capture of the first enemy piece", "4k3/8/8/8/n7/8/8/R3K3 w - - 0 1", kStraight,
-       ROOK, "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4"},
-      {"rook pinned on a file moves along it only", "4r2k/8/8/8/4R3/8/8/4K3 w - - 0 1", kStraight, ROOK,
-       "e4e3 e4e2 e4e5 e4e6 e4e7 e4e8"},
-      {"bishop pinned on a file cannot move", "4r2k/8/8/8/4B3/8/8/4K3 w - - 0 1", kDiagonal, BISHOP, ""},
-      {"bishop pinned on a diagonal moves along it only", "7k/8/8/8/8/2b5/3B4/4K3 w - - 0 1", kDiagonal,
-       BISHOP, "d2c3"},
+      {"queen at home in the start position",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", kStraight, QUEEN, ""},
+      {"queen at home in the start position",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", kDiagonal, QUEEN, ""},
+      {"a ray ends with the capture of the first enemy piece", "4k3/8/8/8/n7/8/8/R3K3 w - - 0 1",
+       kStraight, ROOK, "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4"},
+      {"rook pinned on a file moves along it only", "4r2k/8/8/8/4R3/8/8/4K3 w - - 0 1", kStraight,
+       ROOK, "e4e3 e4e2 e4e5 e4e6 e4e7 e4e8"},
+      {"bishop pinned on a file cannot move", "4r2k/8/8/8/4B3/8/8/4K3 w - - 0 1", kDiagonal, BISHOP,
+       ""},
+      {"bishop pinned on a diagonal moves along it only", "7k/8/8/8/8/2b5/3B4/4K3 w - - 0 1",
+       kDiagonal, BISHOP, "d2c3"},
       {"in check only the block and the capture of the checker", "R3r3/8/7k/8/R7/8/8/4K3 w - - 0 1",
        kStraight, ROOK, "a8e8 a4e4"},
       {"Black's rooks, in piece-list order", "r6r/8/8/8/8/8/8/4K2k b - - 0 1", kStraight, -ROOK,
@@ -424,15 +440,18 @@ TEST(CaptureList, KeepsCapturesOrEveryMoveInCheck) {
       {"start position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
       {"in check every evasion counts", "4k3/8/8/8/1b6/8/8/R3K2R w KQ - 0 1", "all"},
       {"en passant lands on an empty square", "4k3/n7/8/3pP3/8/8/8/R3K3 w - d6 0 1", "a1a7"},
-      {"a capturing promotion counts, a quiet one does not", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q"},
-      {"captures keep the generator's order", "4k3/8/8/3p4/2P1P3/8/8/3QK3 w - - 0 1", "d1d5 c4d5 e4d5"},
+      {"a capturing promotion counts, a quiet one does not", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
+       "b7a8q"},
+      {"captures keep the generator's order", "4k3/8/8/3p4/2P1P3/8/8/3QK3 w - - 0 1",
+       "d1d5 c4d5 e4d5"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Game game = FromFen(row.fen);
     Move list[MOVE_LIST_SIZE];
     int n = SMoveGen(&game, list);
-    Strings expected = std::string(row.expected) == "all" ? GeneratedMoves(game) : Split(row.expected);
+    Strings expected =
+        std::string(row.expected) == "all" ? GeneratedMoves(game) : Split(row.expected);
     EXPECT_EQ(Texts(list, n), expected);
   }
 }
@@ -440,8 +459,8 @@ TEST(CaptureList, KeepsCapturesOrEveryMoveInCheck) {
 // SMove alone: a target holding a king never counts as a capture.
 TEST(CaptureList, CaptureTestLooksAtTheTargetSquare) {
   Game game = FromFen("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
-  Move capture = {{4, 3}, {3, 4}, 0};  // e4xd5
-  Move quiet = {{4, 3}, {4, 4}, 0};    // e4e5
+  Move capture = {{4, 3}, {3, 4}, 0};   // e4xd5
+  Move quiet = {{4, 3}, {4, 4}, 0};     // e4e5
   Move ontoKing = {{4, 0}, {4, 7}, 0};  // a target square holding the enemy king
   Move ontoOwnKing = {{3, 4}, {4, 0}, 0};
   EXPECT_EQ(SMove(&game, &capture), 1);
@@ -507,7 +526,8 @@ TEST(MoveGen, AgreesWithIndependentGeneratorAlongRandomGames) {
     Game game = StartGame();
     for (int ply = 0; ply < 160; ply++) {
       Strings moves = GeneratedMoves(game);
-      ASSERT_EQ(AsSet(moves), AsSet(IndependentMoves(game))) << "game " << gameNumber << " ply " << ply;
+      ASSERT_EQ(AsSet(moves), AsSet(IndependentMoves(game)))
+          << "game " << gameNumber << " ply " << ply;
       ASSERT_EQ(moves, TableOrder(game)) << "game " << gameNumber << " ply " << ply;
       positions++;
       if (moves.empty()) break;

@@ -49,8 +49,8 @@ class Transcript {
         return;
       }
       if (lines_[at_] != want) {
-        ADD_FAILURE() << "line " << at_ + 1 << ": got '" << lines_[at_] << "', expected '"
-                      << want << "'" << Context();
+        ADD_FAILURE() << "line " << at_ + 1 << ": got '" << lines_[at_] << "', expected '" << want
+                      << "'" << Context();
         return;
       }
       at_++;
@@ -67,11 +67,9 @@ class Transcript {
       at_++;
       thinking++;
     }
-    if (searches)
-      EXPECT_GE(thinking, 1) << "the engine did not search" << Context();
+    if (searches) EXPECT_GE(thinking, 1) << "the engine did not search" << Context();
     else
-      EXPECT_EQ(thinking, 0) << "the engine searched instead of playing from the book"
-                             << Context();
+      EXPECT_EQ(thinking, 0) << "the engine searched instead of playing from the book" << Context();
     size_t boardLines = Lines(Diagram(*game)).size();
     if (at_ + boardLines + 2 > lines_.size()) {
       ADD_FAILURE() << "output ended inside the engine's turn" << Context();
@@ -105,9 +103,7 @@ class Transcript {
     return lines_[at_++];
   }
 
-  void ExpectEnd() {
-    EXPECT_EQ(at_, lines_.size()) << "unexpected output follows" << Context();
-  }
+  void ExpectEnd() { EXPECT_EQ(at_, lines_.size()) << "unexpected output follows" << Context(); }
 
  private:
   std::string Context() const {
@@ -120,7 +116,9 @@ class Transcript {
   size_t at_ = 0;
 };
 
-std::string StartUpWithoutBook() { return std::string(kBanner) + kNoBook; }
+std::string StartUpWithoutBook() {
+  return std::string(kBanner) + kNoBook;
+}
 
 // ---------------------------------------------------------------- the opponent's moves
 
@@ -198,8 +196,8 @@ TEST(OpponentMoves, TheEngineRepliesToAnAcceptedMoveOnly) {
 // is still never taken, neither by the opponent nor by the engine.
 TEST(OpponentMoves, AKingInCheckIsNotTakenAfterTheSideToMoveChanged) {
   Game game = StartGame();
-  RunResult r = RunEngine(std::string("force\ne2e4\nf7f6\nd1h5\nwhite\nforce\nh5e8\n") +
-                          kLevel + "go\nquit\n");
+  RunResult r = RunEngine(std::string("force\ne2e4\nf7f6\nd1h5\nwhite\nforce\nh5e8\n") + kLevel +
+                          "go\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   Transcript t(r.out);
@@ -252,8 +250,9 @@ TEST(BookSessions, TheEngineFollowsTheBookWithoutThinkingAndLeavesIt) {
   Game game = StartGame();
   Transcript t(r.out);
   t.Expect(kBanner);
-  t.Expect(" (0) e2e4 -> 1\n (1) e7e5 -> 2\n (2) g1f3 -> 3\n (2) f1c4 -> 5\n"
-           " (3) b8c6 -> 4\n (5) f8c5 -> 6\n");
+  t.Expect(
+      " (0) e2e4 -> 1\n (1) e7e5 -> 2\n (2) g1f3 -> 3\n (2) f1c4 -> 5\n"
+      " (3) b8c6 -> 4\n (5) f8c5 -> 6\n");
   t.Expect(Accepted(&game, "e2e4"));
   EXPECT_EQ(t.EngineMove(&game, false), "e7e5");
   t.Expect(Accepted(&game, "g1f3"));
@@ -300,8 +299,8 @@ TEST(BookSessions, LeavingTheBookLastsUntilNew) {
   TempDir dir;
   dir.Write("velmo.bk", "e2e4 e7e5 #\n");
   // d2d4 leaves the book; after taking it back, e2e4 would be a book line again.
-  RunResult r = RunEngineIn(dir, std::string("force\nd2d4\nundo\n") + kLevel +
-                                     "e2e4\ngo\nnew\n" + kLevel + "e2e4\nquit\n");
+  RunResult r = RunEngineIn(dir, std::string("force\nd2d4\nundo\n") + kLevel + "e2e4\ngo\nnew\n" +
+                                     kLevel + "e2e4\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   Game game = StartGame();
@@ -353,8 +352,9 @@ TEST(TakeBack, AChangeOfTheSideToMoveStartsTheHistoryAnew) {
   expected += Diagram(restart);            // undo
   expected += Diagram(restart);            // undo again stays there
   expected += Accepted(&restart, "g1f3");  // still White to move
-  RunResult r = RunEngine("force\ne2e4\nwhite\nforce\nd2d4\nhist\nundo\nboard\nhist\nundo\n"
-                          "board\ng1f3\nquit\n");
+  RunResult r = RunEngine(
+      "force\ne2e4\nwhite\nforce\nd2d4\nhist\nundo\nboard\nhist\nundo\n"
+      "board\ng1f3\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, expected);
@@ -366,7 +366,8 @@ TEST(TakeBack, NewAndOpenStartTheHistoryAtTheStartPosition) {
   const char* fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 30";
   RunResult r = RunEngineIn(dir, std::string("force\nsetboard ") + fen +
                                      "\ne1e2\nnew\nforce\ne2e4\nundo\nboard\n"
-                                     "setboard " + fen + "\nopen\ngame.txt\nundo\nboard\nquit\n");
+                                     "setboard " +
+                                     fen + "\nopen\ngame.txt\nundo\nboard\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   Transcript t(r.out);

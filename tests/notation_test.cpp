@@ -58,11 +58,9 @@ TEST(PrmToStr, WritesTheLetterOrNothing) {
     const char* letter;
   };
   const Case cases[] = {
-      {2, "b"}, {3, "n"}, {4, "r"}, {5, "q"},
-      {0, ""}, {1, ""}, {6, ""}, {-1, ""}, {-5, ""},
-      {0x105, "q"},  // only the low eight bits count
-      {0x203, "n"},
-      {0x100, ""},
+      {2, "b"},     {3, "n"},    {4, "r"}, {5, "q"}, {0, ""},
+      {1, ""},      {6, ""},     {-1, ""}, {-5, ""}, {0x105, "q"},  // only the low eight bits count
+      {0x203, "n"}, {0x100, ""},
   };
   for (const Case& c : cases) {
     char text[2] = {'X', 'X'};
@@ -78,8 +76,8 @@ TEST(StrToPrm, OnlyLowerCaseLettersOfPromotionPieces) {
     int code;
   };
   const Case cases[] = {
-      {"b", 2}, {"n", 3}, {"r", 4}, {"q", 5}, {"qx", 5},
-      {"Q", 0}, {"N", 0}, {"k", 0}, {"p", 0}, {"", 0}, {"1", 0},
+      {"b", 2}, {"n", 3}, {"r", 4}, {"q", 5}, {"qx", 5}, {"Q", 0},
+      {"N", 0}, {"k", 0}, {"p", 0}, {"", 0},  {"1", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(StrToPrm(c.text), c.code) << '"' << c.text << '"';
 }

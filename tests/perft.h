@@ -6,16 +6,16 @@
 #ifndef VELMO_TEST_PERFT_H
 #define VELMO_TEST_PERFT_H
 
+#include <gtest/gtest.h>
+
 #include <cctype>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "game.h"
 #include "helpers.h"
@@ -57,9 +57,9 @@ inline std::map<std::string, uint64_t> EngineDivide(const Game& game, int depth)
 // codes only because they are convenient: +White, -Black, 1 pawn .. 6 king.
 struct Board {
   int8_t sq[64];
-  int side;           // 0 White, 1 Black
-  bool castle[4];     // White short, White long, Black short, Black long
-  int ep;             // square a pawn may capture onto en passant, or -1
+  int side;        // 0 White, 1 Black
+  bool castle[4];  // White short, White long, Black short, Black long
+  int ep;          // square a pawn may capture onto en passant, or -1
 };
 
 struct Step {
@@ -67,9 +67,15 @@ struct Step {
   bool promotes;
 };
 
-inline int FileOf(int s) { return s & 7; }
-inline int RankOf(int s) { return s >> 3; }
-inline bool Inside(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
+inline int FileOf(int s) {
+  return s & 7;
+}
+inline int RankOf(int s) {
+  return s >> 3;
+}
+inline bool Inside(int f, int r) {
+  return f >= 0 && f < 8 && r >= 0 && r < 8;
+}
 
 inline Board ParseFen(const std::string& fen) {
   std::istringstream in(fen);
@@ -112,7 +118,7 @@ inline bool Attacked(const Board& b, int s, int bySide) {
   int pr = r - sign;
   for (int df : {-1, 1})
     if (Inside(f + df, pr) && b.sq[pr * 8 + f + df] == sign * 1) return true;
-  static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
+  static const int knight[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                    {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   for (auto& k : knight)
     if (Inside(f + k[0], r + k[1]) && b.sq[(r + k[1]) * 8 + f + k[0]] == sign * 3) return true;
@@ -194,9 +200,9 @@ inline std::vector<Step> PseudoMoves(const Board& b) {
         if (enemy(b.sq[t]) || t == b.ep) out.push_back({s, t, last});
       }
     } else if (kind == 3 || kind == 6) {
-      static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
+      static const int knight[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                        {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-      static const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1},
+      static const int king[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
                                      {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
       for (auto& d : kind == 3 ? knight : king) {
         if (!Inside(f + d[0], r + d[1])) continue;
@@ -296,19 +302,26 @@ struct Case {
 // The positions whose counts are known from the rules of chess.
 inline const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"Start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      {"Start",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
        {20, 400, 8902, 197281, 4865609}},
-      {"Castles", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      {"Castles",
+       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
        {48, 2039, 97862, 4074224}},
-      {"RookEnding", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      {"RookEnding",
+       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
        {14, 191, 2812, 43238, 674624, 11024419}},
-      {"Promotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      {"Promotions",
+       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
        {6, 228, 8087, 320802}},
-      {"PromotionsMirrored", "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+      {"PromotionsMirrored",
+       "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
        {6, 228, 8087, 320802}},
-      {"PawnOnD7", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+      {"PawnOnD7",
+       "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
        {41, 1373, 54007, 1806790}},
-      {"Middlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      {"Middlegame",
+       "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
        {46, 2079, 89890, 3894594}},
   };
   return cases;

@@ -6,6 +6,8 @@
 
 namespace {
 
-TEST(PerftDeep, KnownCountsAtFullDepth) { perft::CheckKnownCounts(perft::kQuickLeaves + 1, UINT64_MAX); }
+TEST(PerftDeep, KnownCountsAtFullDepth) {
+  perft::CheckKnownCounts(perft::kQuickLeaves + 1, UINT64_MAX);
+}
 
 }  // namespace

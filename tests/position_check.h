@@ -41,8 +41,8 @@ inline std::string CheckList(const Game& game, const PieceEntry* list, int sign,
     }
     if (game.board[e.file][e.rank] != e.kind)
       problems << name << "[" << i << "] says " << (int)e.kind << " on "
-               << SquareName(e.file, e.rank) << ", board has "
-               << (int)game.board[e.file][e.rank] << "; ";
+               << SquareName(e.file, e.rank) << ", board has " << (int)game.board[e.file][e.rank]
+               << "; ";
     for (int j = 0; j < i; j++)
       if (list[j].kind != 0 && list[j].file == e.file && list[j].rank == e.rank)
         problems << name << "[" << j << "] and [" << i << "] share a square; ";
@@ -52,7 +52,9 @@ inline std::string CheckList(const Game& game, const PieceEntry* list, int sign,
   return problems.str();
 }
 
-inline bool IsFlag(int value) { return value == 0 || value == 1; }
+inline bool IsFlag(int value) {
+  return value == 0 || value == 1;
+}
 
 inline ::testing::AssertionResult Consistent(const Game& game) {
   std::ostringstream problems;
@@ -98,8 +100,8 @@ inline ::testing::AssertionResult RightsAtHome(const Game& game) {
                 {game.blackShortCastle, 7, 7, -1, "black short"},
                 {game.blackLongCastle, 7, 0, -1, "black long"}};
   for (const Right& r : rights)
-    if (r.held && (game.board[4][r.rank] != r.sign * KING ||
-                   game.board[r.rookFile][r.rank] != r.sign * ROOK))
+    if (r.held &&
+        (game.board[4][r.rank] != r.sign * KING || game.board[r.rookFile][r.rank] != r.sign * ROOK))
       return ::testing::AssertionFailure() << r.name << " right without its king and rook\n"
                                            << Diagram(game);
   return ::testing::AssertionSuccess();

@@ -139,8 +139,8 @@ TEST(Protocol, LevelSetsTheEngineClock) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, strlen(kBanner) + strlen(c.message)),
               std::string(kBanner) + c.message);
-    EXPECT_TRUE(Contains(r.out, "# Time left: " + std::to_string(c.timeLeft) +
-                                    " seconds\nmove g8h6\n"))
+    EXPECT_TRUE(
+        Contains(r.out, "# Time left: " + std::to_string(c.timeLeft) + " seconds\nmove g8h6\n"))
         << r.out;
   }
 }
@@ -238,8 +238,8 @@ TEST(Lines, LineWithoutAWordIsIgnored) {
 
 // Front ends on some systems end their lines with a carriage return too.
 TEST(Lines, CarriageReturnEndsNoWordOrField) {
-  RunResult r = RunEngine(
-      "ping 3\r\nforce\r\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 7\r\ne2e4\r\nhist\r\n");
+  RunResult r =
+      RunEngine("ping 3\r\nforce\r\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 7\r\ne2e4\r\nhist\r\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(Contains(r.out, "pong 3\n")) << r.out;
   EXPECT_FALSE(Contains(r.out, "# Error")) << r.out;
@@ -270,7 +270,7 @@ long SecondsOf(int year, int month, int day, int hour, int minute, int second) {
 
 TEST(Logs, EveryLineReceivedIsRecordedInTheFirstLog) {
   TempDir dir;
-  const std::vector<std::string> sent = {"ping 1", "", "   ", "force", "e2e4",
+  const std::vector<std::string> sent = {"ping 1",          "",        "   ", "force", "e2e4",
                                          "no such command", "\tboard", "quit"};
   std::string script;
   for (const std::string& line : sent) script += line + "\n";
@@ -284,8 +284,7 @@ TEST(Logs, EveryLineReceivedIsRecordedInTheFirstLog) {
   ASSERT_TRUE(std::regex_match(names[1], m2, std::regex(R"((\d{14})-2\.log)"))) << names[1];
   EXPECT_EQ(m1[1], m2[1]);
 
-  const std::regex record(
-      R"((\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d):(\d\d) main 157 -> (.*))");
+  const std::regex record(R"((\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d):(\d\d) main 157 -> (.*))");
   std::vector<std::string> logged;
   long firstRecord = -1;
   for (const std::string& line : Lines(dir.Read(names[0]))) {
@@ -339,11 +338,11 @@ TEST(Logs, UncreatableLogIsReportedAndTheEngineRunsOn) {
   ASSERT_EQ(lines.size(), 5u) << r.out;
   EXPECT_EQ(lines[0] + "\n", kBanner);
   std::smatch m1, m2;
-  ASSERT_TRUE(std::regex_match(
-      lines[1], m1, std::regex(R"(# Warning: cannot open log file (\d{14})-1\.log)")))
+  ASSERT_TRUE(std::regex_match(lines[1], m1,
+                               std::regex(R"(# Warning: cannot open log file (\d{14})-1\.log)")))
       << lines[1];
-  ASSERT_TRUE(std::regex_match(
-      lines[2], m2, std::regex(R"(# Warning: cannot open log file (\d{14})-2\.log)")))
+  ASSERT_TRUE(std::regex_match(lines[2], m2,
+                               std::regex(R"(# Warning: cannot open log file (\d{14})-2\.log)")))
       << lines[2];
   EXPECT_EQ(m1[1], m2[1]);
   EXPECT_EQ(lines[3] + "\n", kNoBook);

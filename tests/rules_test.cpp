@@ -181,8 +181,8 @@ TEST(EmptyPath, LooksOnlyBetweenTheTwoSquares) {
 
 // Which check refuses a move, by its reason: the first four are IsPossible's.
 bool RefusedByIsPossible(const std::string& reason) {
-  return reason == "nothing to move" || reason == "not your figure" ||
-         reason == "ambiguous move" || reason == "occupied way";
+  return reason == "nothing to move" || reason == "not your figure" || reason == "ambiguous move" ||
+         reason == "occupied way";
 }
 
 const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -49,7 +49,7 @@ void ExpectDefaultClock(const Game& game) {
 }
 
 Game Position(const char* placement, const char* side, const char* castling = "-",
-           const char* enPassant = "-", const char* fullmove = "1") {
+              const char* enPassant = "-", const char* fullmove = "1") {
   Game game;
   memset(&game, 0x6B, sizeof game);
   InitGameFromFen(&game, placement, side, castling, enPassant, "0", fullmove);
@@ -99,9 +99,9 @@ TEST(InitGameFromFen, ListsFollowThePlacementWithTheKingFirst) {
   EXPECT_EQ(game.sideToMove, 1);
   EXPECT_EQ(game.epFile, 4);
   EXPECT_EQ(game.ply, 1);
-  EXPECT_EQ(game.whiteShortCastle + game.whiteLongCastle + game.blackShortCastle +
-                game.blackLongCastle,
-            4);
+  EXPECT_EQ(
+      game.whiteShortCastle + game.whiteLongCastle + game.blackShortCastle + game.blackLongCastle,
+      4);
   EXPECT_EQ(game.whiteCastled, 0);
   EXPECT_EQ(game.blackCastled, 0);
   ExpectDefaultClock(game);
@@ -115,9 +115,9 @@ TEST(InitGameFromFen, ListsAreRebuiltAfterAGameInProgress) {
   game.increment = 5;
   game.timeLeft = 6;
   InitGameFromFen(&game, "4k3/8/8/8/8/8/4P3/4K3", "w", "-", "-", "0", "1");
-  EXPECT_EQ(BoardRows(game), (std::vector<std::string>{"....k...", "........", "........",
-                                                       "........", "........", "........",
-                                                       "....P...", "....K..."}));
+  EXPECT_EQ(BoardRows(game),
+            (std::vector<std::string>{"....k...", "........", "........", "........", "........",
+                                      "........", "....P...", "....K..."}));
   EXPECT_EQ(ListText(game.whitePieces), "Ke1 Pe2 . . . . . . . . . . . . . .");
   EXPECT_EQ(ListText(game.blackPieces), "ke8 . . . . . . . . . . . . . . .");
   EXPECT_EQ(game.ply, 0);
@@ -127,9 +127,9 @@ TEST(InitGameFromFen, ListsAreRebuiltAfterAGameInProgress) {
 
 TEST(InitGameFromFen, CharactersNamingNothingArePassedOver) {
   Game game = Position("4kx3/8/8/8/8/8/8/4K390", "w");
-  EXPECT_EQ(BoardRows(game), (std::vector<std::string>{"....k...", "........", "........",
-                                                       "........", "........", "........",
-                                                       "........", "....K..."}));
+  EXPECT_EQ(BoardRows(game),
+            (std::vector<std::string>{"....k...", "........", "........", "........", "........",
+                                      "........", "........", "....K..."}));
   EXPECT_EQ(ListText(game.whitePieces), "Ke1 . . . . . . . . . . . . . . .");
   EXPECT_EQ(ListText(game.blackPieces), "ke8 . . . . . . . . . . . . . . .");
 }
@@ -142,9 +142,9 @@ TEST(InitGameFromFen, PlyComesFromTheMoveNumberAndSide) {
     int ply;
   };
   const Case cases[] = {
-      {"w", "1", 0, 0},     {"b", "1", 1, 1},    {"w", "20", 0, 38}, {"b", "20", 1, 39},
-      {"w", "0", 0, 0},     {"b", "0", 1, 1},    {"w", "-7", 0, 0},  {"b", "-7", 1, 1},
-      {"w", "x", 0, 0},     {"b", "12ab", 1, 23}, {"w", "500", 0, 998}, {"b", "500", 1, 999},
+      {"w", "1", 0, 0}, {"b", "1", 1, 1},     {"w", "20", 0, 38},   {"b", "20", 1, 39},
+      {"w", "0", 0, 0}, {"b", "0", 1, 1},     {"w", "-7", 0, 0},    {"b", "-7", 1, 1},
+      {"w", "x", 0, 0}, {"b", "12ab", 1, 23}, {"w", "500", 0, 998}, {"b", "500", 1, 999},
       {"x", "3", 1, 5},  // any side letter but 'w' means Black
   };
   for (const Case& c : cases) {
@@ -202,7 +202,7 @@ TEST(InitGameFromFen, EnPassantFileNeedsAPawnThatJustDoubleStepped) {
   const Case cases[] = {
       // Black to move after White's double step.
       {"4k3/8/8/8/4P3/8/8/4K3", "b", "e3", 4},
-      {"4k3/8/8/8/4P3/8/8/4K3", "b", "e6", 4},  // the rank is not read
+      {"4k3/8/8/8/4P3/8/8/4K3", "b", "e6", 4},     // the rank is not read
       {"4k3/8/8/8/4P3/8/4P3/4K3", "b", "e3", -1},  // e2 occupied
       {"4k3/8/8/8/4P3/4N3/8/4K3", "b", "e3", -1},  // e3 occupied
       {"4k3/8/8/8/4p3/8/8/4K3", "b", "e3", -1},    // the pawn is Black's own
@@ -294,28 +294,28 @@ TEST(Setboard, RefusedRecordsChangeNothing) {
   ASSERT_FALSE(HasThinkingLine(reference.out));
 
   const char* refused[] = {
-      "setboard 4k3/8/8/8/8/8/4K3 w - - 0 1",        // seven ranks
-      "setboard 4k3/8/8/8/8/8/8/8/4K3 w - - 0 1",    // nine ranks
-      "setboard 4k3/8/8/8/8/8/8/4K3/ w - - 0 1",     // an empty ninth rank
-      "setboard 4k3/8/8/44p/8/8/8/4K3 w - - 0 1",    // a rank of nine squares
-      "setboard 4k3/8/8/7/8/8/8/4K3 w - - 0 1",      // a rank of seven
-      "setboard 4k3/8/8/8/8/8/8/4K4 w - - 0 1",      // the last rank of nine
-      "setboard 4k3/8/8/8/8/8/8/4K2 w - - 0 1",      // the last rank of seven
+      "setboard 4k3/8/8/8/8/8/4K3 w - - 0 1",                  // seven ranks
+      "setboard 4k3/8/8/8/8/8/8/8/4K3 w - - 0 1",              // nine ranks
+      "setboard 4k3/8/8/8/8/8/8/4K3/ w - - 0 1",               // an empty ninth rank
+      "setboard 4k3/8/8/44p/8/8/8/4K3 w - - 0 1",              // a rank of nine squares
+      "setboard 4k3/8/8/7/8/8/8/4K3 w - - 0 1",                // a rank of seven
+      "setboard 4k3/8/8/8/8/8/8/4K4 w - - 0 1",                // the last rank of nine
+      "setboard 4k3/8/8/8/8/8/8/4K2 w - - 0 1",                // the last rank of seven
       "setboard 4k3/8/8/PPPPPPPP/PPPPPPPP/8/8/4K3 w - - 0 1",  // 17 white pieces
       "setboard 4k3/pppppppp/pppppppp/8/8/8/8/4K3 w - - 0 1",  // 17 black pieces
-      "setboard 8/8/8/8/8/8/8/4K3 w - - 0 1",        // no black king
-      "setboard 4k3/8/8/8/8/8/8/8 w - - 0 1",        // no white king
-      "setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1",     // two white kings
-      "setboard 3kk3/8/8/8/8/8/8/4K3 w - - 0 1",     // two black kings
-      "setboard 4k3/8/8/8/8/8/8/4RK2 w - - 0 1",     // Black in check, White to move
-      "setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1",     // White in check, Black to move
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 501",    // ply 1000: no room in the history
+      "setboard 8/8/8/8/8/8/8/4K3 w - - 0 1",                  // no black king
+      "setboard 4k3/8/8/8/8/8/8/8 w - - 0 1",                  // no white king
+      "setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1",               // two white kings
+      "setboard 3kk3/8/8/8/8/8/8/4K3 w - - 0 1",               // two black kings
+      "setboard 4k3/8/8/8/8/8/8/4RK2 w - - 0 1",               // Black in check, White to move
+      "setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1",               // White in check, Black to move
+      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 501",              // ply 1000: no room in the history
       "setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1000",
       "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999",
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0",        // five fields
+      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0",  // five fields
       "setboard 4k3/8/8/8/8/8/8/4K3",
       "setboard",
-      " setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1",     // the name must open the line
+      " setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1",  // the name must open the line
       "\tsetboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1",
   };
   const std::string error = "# Error parsing setboard command\n";
@@ -336,7 +336,8 @@ TEST(Setboard, AcceptsTheLongestRecord) {
   const std::string placement =
       "rnbqkbnr/pppppppp/11111111/11111111/11111111/11111111/PPPPPPPP/RNBQKBNR";
   ASSERT_EQ(placement.size(), 71u);
-  RunResult r = RunEngine("force\nsetboard " + placement + " w KQkq - 100 250\nboard\ne2e4\nhist\n"
+  RunResult r = RunEngine("force\nsetboard " + placement +
+                          " w KQkq - 100 250\nboard\ne2e4\nhist\n"
                           "quit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("# Error"), std::string::npos) << r.out;
@@ -353,8 +354,9 @@ TEST(Setboard, AcceptedRecordReplacesThePosition) {
   EXPECT_EQ(r.out.find("# Error"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(Diagram(FromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"))), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("DEBUG: Pozice vsech figur:\n whiteplayer:   K :e1 ;  \nCERNY:  *K :e8 ;  \n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("DEBUG: Pozice vsech figur:\n whiteplayer:   K :e1 ;  \nCERNY:  *K :e8 ;  \n"),
+      std::string::npos)
       << r.out;
 }
 

@@ -70,26 +70,75 @@ TEST(PrintBoard, UnknownCodesShowAsStars) {
 }
 
 TEST(PrintPieces, StartPositionInListOrder) {
-  std::string expected = PiecesView(
-      {{"  K", "e1"}, {"  Q", "d1"}, {"  V", "a1"}, {"  V", "h1"}, {"  J", "b1"}, {"  J", "g1"},
-       {"  S", "c1"}, {"  S", "f1"}, {"  P", "a2"}, {"  P", "b2"}, {"  P", "c2"}, {"  P", "d2"},
-       {"  P", "e2"}, {"  P", "f2"}, {"  P", "g2"}, {"  P", "h2"}},
-      {{" *K", "e8"}, {" *Q", "d8"}, {" *V", "a8"}, {" *V", "h8"}, {" *J", "b8"}, {" *J", "g8"},
-       {" *S", "c8"}, {" *S", "f8"}, {" *P", "a7"}, {" *P", "b7"}, {" *P", "c7"}, {" *P", "d7"},
-       {" *P", "e7"}, {" *P", "f7"}, {" *P", "g7"}, {" *P", "h7"}});
+  std::string expected = PiecesView({{"  K", "e1"},
+                                     {"  Q", "d1"},
+                                     {"  V", "a1"},
+                                     {"  V", "h1"},
+                                     {"  J", "b1"},
+                                     {"  J", "g1"},
+                                     {"  S", "c1"},
+                                     {"  S", "f1"},
+                                     {"  P", "a2"},
+                                     {"  P", "b2"},
+                                     {"  P", "c2"},
+                                     {"  P", "d2"},
+                                     {"  P", "e2"},
+                                     {"  P", "f2"},
+                                     {"  P", "g2"},
+                                     {"  P", "h2"}},
+                                    {{" *K", "e8"},
+                                     {" *Q", "d8"},
+                                     {" *V", "a8"},
+                                     {" *V", "h8"},
+                                     {" *J", "b8"},
+                                     {" *J", "g8"},
+                                     {" *S", "c8"},
+                                     {" *S", "f8"},
+                                     {" *P", "a7"},
+                                     {" *P", "b7"},
+                                     {" *P", "c7"},
+                                     {" *P", "d7"},
+                                     {" *P", "e7"},
+                                     {" *P", "f7"},
+                                     {" *P", "g7"},
+                                     {" *P", "h7"}});
   EXPECT_EQ(Printed([] { PrintPieces(StartGame()); }), expected);
 }
 
 TEST(PrintPieces, CapturedPieceLeavesTheOthersInOrder) {
   Game game = StartGame();
   Play(&game, "e2e4 d7d5 e4d5");
-  std::string expected = PiecesView(
-      {{"  K", "e1"}, {"  Q", "d1"}, {"  V", "a1"}, {"  V", "h1"}, {"  J", "b1"}, {"  J", "g1"},
-       {"  S", "c1"}, {"  S", "f1"}, {"  P", "a2"}, {"  P", "b2"}, {"  P", "c2"}, {"  P", "d2"},
-       {"  P", "d5"}, {"  P", "f2"}, {"  P", "g2"}, {"  P", "h2"}},
-      {{" *K", "e8"}, {" *Q", "d8"}, {" *V", "a8"}, {" *V", "h8"}, {" *J", "b8"}, {" *J", "g8"},
-       {" *S", "c8"}, {" *S", "f8"}, {" *P", "a7"}, {" *P", "b7"}, {" *P", "c7"}, {" *P", "e7"},
-       {" *P", "f7"}, {" *P", "g7"}, {" *P", "h7"}});
+  std::string expected = PiecesView({{"  K", "e1"},
+                                     {"  Q", "d1"},
+                                     {"  V", "a1"},
+                                     {"  V", "h1"},
+                                     {"  J", "b1"},
+                                     {"  J", "g1"},
+                                     {"  S", "c1"},
+                                     {"  S", "f1"},
+                                     {"  P", "a2"},
+                                     {"  P", "b2"},
+                                     {"  P", "c2"},
+                                     {"  P", "d2"},
+                                     {"  P", "d5"},
+                                     {"  P", "f2"},
+                                     {"  P", "g2"},
+                                     {"  P", "h2"}},
+                                    {{" *K", "e8"},
+                                     {" *Q", "d8"},
+                                     {" *V", "a8"},
+                                     {" *V", "h8"},
+                                     {" *J", "b8"},
+                                     {" *J", "g8"},
+                                     {" *S", "c8"},
+                                     {" *S", "f8"},
+                                     {" *P", "a7"},
+                                     {" *P", "b7"},
+                                     {" *P", "c7"},
+                                     {" *P", "e7"},
+                                     {" *P", "f7"},
+                                     {" *P", "g7"},
+                                     {" *P", "h7"}});
   EXPECT_EQ(Printed([&] { PrintPieces(game); }), expected);
 }
 
@@ -145,18 +194,21 @@ TEST(ViewCommands, BoardPiecesAndHistOfTheLiveGame) {
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   // "hist" before any move printed nothing.
-  EXPECT_EQ(r.out.find("# Move accepted\n"), std::string(kBanner).size() + std::string(kNoBook).size());
+  EXPECT_EQ(r.out.find("# Move accepted\n"),
+            std::string(kBanner).size() + std::string(kNoBook).size());
 }
 
 TEST(ViewCommands, HistAfterASetUpWithBlackToMove) {
-  RunResult r = RunEngine("force\nsetboard 4k3/8/8/8/8/8/8/4K3 b - - 0 20\nhist\ne8e7\ne1e2\nhist\n");
+  RunResult r =
+      RunEngine("force\nsetboard 4k3/8/8/8/8/8/8/4K3 b - - 0 20\nhist\ne8e7\ne1e2\nhist\n");
   EXPECT_EQ(r.status, 0);
-  const std::string tail = Diagram(FromFen("8/4k3/8/8/8/8/4K3/8 b - - 0 21")) +
-                           "  e8-e7\n21. e1-e2\n";
+  const std::string tail =
+      Diagram(FromFen("8/4k3/8/8/8/8/4K3/8 b - - 0 21")) + "  e8-e7\n21. e1-e2\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   // The first "hist", right after the set-up, printed nothing.
-  EXPECT_EQ(r.out.find("# Move accepted\n"), std::string(kBanner).size() + std::string(kNoBook).size());
+  EXPECT_EQ(r.out.find("# Move accepted\n"),
+            std::string(kBanner).size() + std::string(kNoBook).size());
 }
 
 }  // namespace
