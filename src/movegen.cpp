@@ -44,14 +44,13 @@ void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnl
   SlidingMoveGen(game, InCheck(game->sideToMove, game), list, count, kind, firstOnly, kDiagonal);
 }
 
-int MoveGen(const Game* game, Move* list, int firstOnly) {
+// MoveGen, given whether the side to move stands in check: that decides how
+// each candidate is tested, and is worked out once for the whole list.
+static int GenerateMoves(const Game* game, Move* list, int firstOnly, int inCheck) {
   int count = 0;
   int sign = game->sideToMove == 0 ? 1 : -1;
   const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
 
-  // Whether the side to move stands in check decides how each candidate is
-  // tested; it is worked out once for the whole list.
-  int inCheck = InCheck(game->sideToMove, game);
   SlidingMoveGen(game, inCheck, list, &count, sign * QUEEN, firstOnly, kStraight);
   if (firstOnly && count) return 1;
   SlidingMoveGen(game, inCheck, list, &count, sign * QUEEN, firstOnly, kDiagonal);
@@ -97,11 +96,16 @@ int MoveGen(const Game* game, Move* list, int firstOnly) {
   return count;
 }
 
+int MoveGen(const Game* game, Move* list, int firstOnly) {
+  return GenerateMoves(game, list, firstOnly, InCheck(game->sideToMove, game));
+}
+
 int SMoveGen(const Game* game, Move* list) {
-  int n = MoveGen(game, list, 0);
+  int inCheck = InCheck(game->sideToMove, game);
+  int n = GenerateMoves(game, list, 0, inCheck);
   if (n <= 0) return 0;
   // SMove of every move: in check all are kept, otherwise only the captures.
-  if (InCheck(game->sideToMove, game)) return n;
+  if (inCheck) return n;
   int kept = 0;
   for (int i = 0; i < n; i++)
     if (TakesAPiece(game, &list[i])) list[kept++] = list[i];

@@ -154,18 +154,26 @@ TEST(BookLoading, AFullTableStopsLoading) {
   EXPECT_NE(listing.find(" (118) m219 -> 119\n"), std::string::npos);
 }
 
+// Loads a book file and hands back what the loader printed on each stream.
+static int LoadCapturingOutput(Book* book, const std::string& path, std::string* out,
+                               std::string* err) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int result = LoadBook(book, path.c_str());
+  fflush(stdout);
+  *out = testing::internal::GetCapturedStdout();
+  *err = testing::internal::GetCapturedStderr();
+  return result;
+}
+
 TEST(BookLoading, AMissingFileLeavesAnEmptyBookAndWarns) {
   TempDir dir;
   std::string path = (dir.path / "velmo.bk").string();
   auto book = std::make_unique<Book>();
   book->nodeCount = 5;  // whatever was there before
   book->nodes[0].count = 3;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  int result = LoadBook(book.get(), path.c_str());
-  fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string out, err;
+  int result = LoadCapturingOutput(book.get(), path, &out, &err);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(out, "# Warning: error reading opening book " + path + ": \n");
   EXPECT_EQ(err, "");
@@ -179,12 +187,8 @@ TEST(BookLoading, AnUnreadableFileWarnsWithTheSystemsReason) {
   std::filesystem::create_directory(dir.path / "velmo.bk");
   std::string path = (dir.path / "velmo.bk").string();
   auto book = std::make_unique<Book>();
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  int result = LoadBook(book.get(), path.c_str());
-  fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string out, err;
+  int result = LoadCapturingOutput(book.get(), path, &out, &err);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(out, "# Warning: error reading opening book " + path + ": \n");
   EXPECT_EQ(err, std::string(strerror(EISDIR)) + "\n");
