@@ -125,6 +125,13 @@ inline int TakesAPiece(const Game* game, const Move* move) {
 // ---------------------------------------------------------------- makemove
 void MakeMove(Move move, Game* game);
 void MakeMoveStr(const char* text, Game* game);
+// What the last search of BestMove2 reached: its last iteration's depth and
+// best score (both 0 when the move needed no search).
+struct SearchSummary {
+  int depth;
+  int score;
+};
+extern SearchSummary lastSearch;
 // The engine's move choice. maxDepth stops the deepening early (tests only).
 int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth = MAX_SEARCH_DEPTH);
 
@@ -140,6 +147,9 @@ int Evaluate(const Game* game);
 
 // ---------------------------------------------------------------- search, sort
 extern int SIQ;  // quiescence limit: 0 none, -k up to k plies of captures
+// Moves played on copies by the search, root included, plus every pass of the
+// capture search; never reset by the engine, so callers take differences.
+extern long long searchNodes;
 int AlphaBeta(const Game* game, int depth, int alpha, int beta);
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed);
 void Sort(Move* moves, int* scores, int n);
@@ -172,6 +182,9 @@ int PickBookMove(Book* book, char* moveText);
 // Speed tests; minSeconds shortens them for the test suite.
 int Benchmark(const Game* game, int minSeconds = 6);
 int Benchmark2(const Game* game, int minSeconds = 6);
+// The inner loop of either speed test, run a fixed number of rounds; returns
+// the positions handled. For the benchmark tool.
+long BenchmarkRounds(const Game* game, int byText, long rounds);
 
 // ---------------------------------------------------------------- main
 extern int engineSide;  // 0 White, 1 Black, -1 neither

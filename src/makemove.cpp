@@ -7,6 +7,7 @@
 #include "game.h"
 
 Move historie[HISTORY_SIZE];
+SearchSummary lastSearch;
 
 static const char* const kMoveError = "# Internal error (%s, line %d)\n";
 
@@ -126,6 +127,8 @@ static long NowMilliseconds() {
 int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
   static Game lGame;
   long start = NowMilliseconds();
+  lastSearch.depth = 0;
+  lastSearch.score = 0;
   Move moves[MOVE_LIST_SIZE];
   int scores[MOVE_LIST_SIZE];
   int n = MoveGen(game, moves, 0);
@@ -141,12 +144,14 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
 
   long elapsed = 0;
   int bestIndex = 0;
+
   for (int depth = 1;; depth++) {
     int best = -MATE_SCORE - 1;
     bestIndex = -1;
     for (int i = 0; i < n; i++) {
       lGame = *game;
       MakeMove(moves[i], &lGame);
+      searchNodes++;
       int score = -AlphaBeta(&lGame, depth - 1, -MATE_SCORE, -best);
       scores[i] = score;
       if (score > best) {
@@ -155,6 +160,8 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
       }
     }
     elapsed = NowMilliseconds() - start;
+    lastSearch.depth = depth;
+    lastSearch.score = best;
     if (verbose) {
       char text[6] = {0};
       MoveToStr(moves[bestIndex], text);

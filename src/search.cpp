@@ -3,6 +3,7 @@
 #include "game.h"
 
 int SIQ = 0;
+long long searchNodes = 0;
 
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   if (depth <= 0) return SIQ >= 0 ? Evaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
@@ -15,6 +16,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   for (int i = 0; i < n; i++) {
     Game copy = *game;
     MakeMove(list[i], &copy);
+    searchNodes++;
     if (best > alpha) alpha = best;
     int v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
     if (v > best) best = v;
@@ -34,6 +36,7 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
     for (int i = 0; i < n; i++) {
       Game copy = *game;
       MakeMove(list[i], &copy);
+      searchNodes++;
       if (best > alpha) alpha = best;
       int v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 0);
       if (v > best) best = v;
@@ -47,6 +50,7 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
   Game copy = *game;
   copy.sideToMove = (int8_t)(copy.sideToMove == 0 ? 1 : 0);
   copy.epFile = -1;
+  searchNodes++;
   int v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 1);
   return best > v ? best : v;
 }

@@ -4,28 +4,34 @@
 
 #include "game.h"
 
-// Counts moves made and evaluated per second; byText sends each move
-// through its coordinate text as a typed move would travel.
+// One round of a speed test: lists the moves, plays each on a copy and
+// evaluates it. byText sends each move through its coordinate text as a typed
+// move would travel. Returns the number of positions handled.
+static int OneRound(const Game* game, int byText) {
+  Move list[MOVE_LIST_SIZE];
+  int n = MoveGen(game, list, 0);
+  for (int i = 0; i < n; i++) {
+    Game copy = *game;
+    if (byText) {
+      char text[6];
+      MoveToStr(list[i], text);
+      MakeMoveStr(text, &copy);
+    } else {
+      MakeMove(list[i], &copy);
+    }
+    Evaluate(&copy);
+  }
+  return n;
+}
+
+// Counts moves made and evaluated per second.
 static int RunBenchmark(const Game* game, int byText, int minSeconds) {
   if (minSeconds < 1) minSeconds = 1;  // the divisor is never 0
   time_t start = time(nullptr);
   long total = 0;
   long elapsed;
   do {
-    Move list[MOVE_LIST_SIZE];
-    int n = MoveGen(game, list, 0);
-    for (int i = 0; i < n; i++) {
-      Game copy = *game;
-      if (byText) {
-        char text[6];
-        MoveToStr(list[i], text);
-        MakeMoveStr(text, &copy);
-      } else {
-        MakeMove(list[i], &copy);
-      }
-      Evaluate(&copy);
-    }
-    total += n;
+    total += OneRound(game, byText);
     elapsed = (long)(time(nullptr) - start);
   } while (elapsed < minSeconds);
   return (int)(total / elapsed);
@@ -37,4 +43,10 @@ int Benchmark(const Game* game, int minSeconds) {
 
 int Benchmark2(const Game* game, int minSeconds) {
   return RunBenchmark(game, 0, minSeconds);
+}
+
+long BenchmarkRounds(const Game* game, int byText, long rounds) {
+  long total = 0;
+  for (long r = 0; r < rounds; r++) total += OneRound(game, byText);
+  return total;
 }
