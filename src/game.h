@@ -62,14 +62,20 @@ struct Game {
   int32_t baseTime;   // seconds per control
   int32_t increment;  // stored, never used
   int32_t timeLeft;   // the engine's own clock in seconds
+  // Kept beside the board by set-up and MakeMove (boardcore), never set by hand:
+  int32_t materialBalance;  // the evaluation's material and square terms, White minus Black,
+                            // with every bishop counted at 31
+  uint64_t colourBits[2];   // squares holding a piece of White, of Black
+  uint64_t kindBits[6];     // squares holding a piece of each kind, both colours: [kind - 1]
 };
 static_assert(std::is_trivially_copyable_v<Game>, "a Game is copied as one block");
 static_assert(sizeof(Move) == 5, "a Move is five bytes");
+static_assert(sizeof(Game) == 256, "a Game has no padding, so equal positions compare equal");
 
 // The one move history, shared by the live game and every scratch copy.
 extern Move historie[HISTORY_SIZE];
 
-inline int OnBoard(int file, int rank) {
+constexpr int OnBoard(int file, int rank) {
   return file >= 0 && file < 8 && rank >= 0 && rank < 8;
 }
 
@@ -77,6 +83,58 @@ inline int OnBoard(int file, int rank) {
 inline uint16_t PackSquare(Square s) {
   return (uint16_t)(s.file | (s.rank << 8));
 }
+
+// ---------------------------------------------------------------- boardcore
+typedef uint64_t Bitboard;
+constexpr int SquareOf(int file, int rank) {
+  return rank * 8 + file;
+}
+struct AttackTables {
+  Bitboard knight[64];
+  Bitboard king[64];
+  Bitboard pawnAttackers[2][64];  // squares from which a White, a Black pawn attacks a square
+  Bitboard ray[8][64];      // north, east, north-east, north-west, then the four opposites
+  Bitboard between[64][64];  // squares strictly between two squares on one line, else 0
+  Bitboard line[64][64];     // the whole line through two squares on one line, else 0
+};
+extern const AttackTables& kAttack;
+
+// The squares a slider on square sees along one ray, up to and including the
+// first occupied square.
+inline Bitboard RayAttacks(int direction, int square, Bitboard occupied) {
+  Bitboard ray = kAttack.ray[direction][square];
+  Bitboard blockers = ray & occupied;
+  if (!blockers) return ray;
+  int first = direction < 4 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+  return ray ^ kAttack.ray[direction][first];
+}
+inline Bitboard RookAttacks(int square, Bitboard occupied) {
+  return RayAttacks(0, square, occupied) | RayAttacks(1, square, occupied) |
+         RayAttacks(4, square, occupied) | RayAttacks(5, square, occupied);
+}
+inline Bitboard BishopAttacks(int square, Bitboard occupied) {
+  return RayAttacks(2, square, occupied) | RayAttacks(3, square, occupied) |
+         RayAttacks(6, square, occupied) | RayAttacks(7, square, occupied);
+}
+
+// Recomputes everything boardcore keeps beside the board from the board and
+// the piece lists; set-up calls it once the position stands.
+void SyncBoardCore(Game* game);
+// 1 when the kept bitboards and material balance agree with the board and lists.
+int BoardCoreMatches(const Game* game);
+// Material and square value of one piece of code standing on (file, rank),
+// with a bishop at 31, plus the centre weight of its square; White positive.
+int PieceBalance(PieceCode code, int file, int rank);
+// Puts a piece on or takes it off an empty/occupied square, keeping the board,
+// the bitboards and the material balance together (not the piece lists).
+void PlaceCode(Game* game, int file, int rank, PieceCode code);
+void ClearCode(Game* game, int file, int rank);
+// Whether the king of side standing on kingSquare would be attacked, with
+// occupied the squares that block lines and captured the squares whose pieces
+// no longer attack (a piece just taken there); otherKing is the square of the
+// other king, which attacks its neighbours.
+int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied,
+                   Bitboard captured, int otherKing);
 
 // ---------------------------------------------------------------- interf
 void SqrToStr(uint16_t square, char* text);
@@ -144,6 +202,10 @@ int SMoveGen(const Game* game, Move* list);
 // ---------------------------------------------------------------- value
 int EvaluateM(const Game* game);
 int Evaluate(const Game* game);
+// EvaluateM and Evaluate from the material balance that MakeMove keeps: the
+// same scores for every position reached by set-up and moves, for the search.
+int QuickEvaluateM(const Game* game);
+int QuickEvaluate(const Game* game);
 
 // ---------------------------------------------------------------- search, sort
 extern int SIQ;  // quiescence limit: 0 none, -k up to k plies of captures

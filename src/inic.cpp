@@ -35,6 +35,7 @@ void InitGame(Game* game) {
   game->epFile = -1;
   game->ply = 0;
   SetDefaultClock(game);
+  SyncBoardCore(game);
 }
 
 // The piece code a placement character names, or 0.
@@ -138,6 +139,7 @@ void InitGameFromFen(Game* game, const char* placement, const char* side, const 
   game->blackLongCastle = (int8_t)q;
   game->whiteCastled = (int8_t) !(K && Q);
   game->blackCastled = (int8_t) !(k && q);
+  SyncBoardCore(game);
 }
 
 // The placement must be eight ranks of eight squares with at most 16 pieces

@@ -25,8 +25,10 @@ static void MoveCastlingRook(Game* game, PieceEntry* list, int fromFile, int toF
   int index;
   if (!FindPiece(corner, game, list, &index)) InternalError(kMoveError, "makemove", errorLine);
   list[index].file = (uint8_t)toFile;
-  game->board[toFile][rank] = game->board[fromFile][rank];
-  game->board[fromFile][rank] = 0;
+  PieceCode rook = game->board[fromFile][rank];
+  ClearCode(game, fromFile, rank);
+  ClearCode(game, toFile, rank);
+  PlaceCode(game, toFile, rank, rook);
 }
 
 void MakeMove(Move move, Game* game) {
@@ -69,11 +71,13 @@ void MakeMove(Move move, Game* game) {
       InternalError(kMoveError, "makemove", white ? 163 : 155);
     enemy[j].kind = 0;
     RemovePiece(enemy);
-    game->board[victim.file][victim.rank] = 0;
+    ClearCode(game, victim.file, victim.rank);
   }
 
-  game->board[tf][tr] = game->board[ff][fr];
-  game->board[ff][fr] = 0;
+  PieceCode moving = game->board[ff][fr];
+  ClearCode(game, tf, tr);
+  ClearCode(game, ff, fr);
+  PlaceCode(game, tf, tr, moving);
 
   if (kind == PAWN || kind == -PAWN) {
     game->epFile = (int8_t)(tr - fr == (white ? 2 : -2) ? tf : -1);
@@ -81,7 +85,8 @@ void MakeMove(Move move, Game* game) {
       if (move.promotion == 0) InternalError(kMoveError, "makemove", 312);
       PieceCode promoted = (PieceCode)(white ? move.promotion : -move.promotion);
       own[i].kind = promoted;
-      game->board[tf][tr] = promoted;
+      ClearCode(game, tf, tr);
+      PlaceCode(game, tf, tr, promoted);
     }
   } else {
     game->epFile = -1;

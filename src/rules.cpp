@@ -69,7 +69,9 @@ static int KingAttacked(const PieceCode board[8][8], int side, int kf, int kr, i
 int InCheck(int side, const Game* game) {
   const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
   const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
-  return KingAttacked(game->board, side, king.file, king.rank, other.file, other.rank);
+  return SquareAttacked(game, side, SquareOf(king.file, king.rank),
+                        game->colourBits[0] | game->colourBits[1], 0,
+                        SquareOf(other.file, other.rank));
 }
 
 // Whether the king of side stands attacked once move is played on game. Only

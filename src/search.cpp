@@ -6,11 +6,11 @@ int SIQ = 0;
 long long searchNodes = 0;
 
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
-  if (depth <= 0) return SIQ >= 0 ? Evaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
+  if (depth <= 0) return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
   if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;  // keeps every line inside the history
   Move list[MOVE_LIST_SIZE];
   int n = MoveGen(game, list, 0);
-  if (n == 0) return Evaluate(game);
+  if (n == 0) return QuickEvaluate(game);
   if (beta < -9999) return -MATE_SCORE;
   int best = -MATE_SCORE;
   for (int i = 0; i < n; i++) {
@@ -28,7 +28,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed) {
   // The capture search ends at SIQ, and never deeper than its fixed bound.
   if (SIQ >= depth || depth <= -MAX_QUIESCENCE_PLY)
-    return depth < 0 ? EvaluateM(game) : Evaluate(game);
+    return depth < 0 ? QuickEvaluateM(game) : QuickEvaluate(game);
   Move list[MOVE_LIST_SIZE];
   int n = SMoveGen(game, list);
   int best = -MATE_SCORE;
@@ -44,7 +44,7 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
     }
     if (passed == 1) return best;
   } else if (passed == 1) {
-    return n == 0 ? EvaluateM(game) : -MATE_SCORE;
+    return n == 0 ? QuickEvaluateM(game) : -MATE_SCORE;
   }
   // The pass: the same position with the other side to move.
   Game copy = *game;

@@ -19,7 +19,7 @@ static int OneRound(const Game* game, int byText) {
     } else {
       MakeMove(list[i], &copy);
     }
-    Evaluate(&copy);
+    QuickEvaluate(&copy);
   }
   return n;
 }

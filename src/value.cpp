@@ -31,10 +31,15 @@ static inline int EntryValue(const PieceEntry& entry, int* bishops) {
   }
 }
 
+// The castling terms: a held king-side right 2, a queen-side right 1, having castled 1.
+static inline int CastlingTerms(const Game* game) {
+  return 2 * (game->whiteShortCastle - game->blackShortCastle) +
+         (game->whiteLongCastle - game->blackLongCastle) +
+         (game->whiteCastled - game->blackCastled);
+}
+
 int EvaluateM(const Game* game) {
-  int total = 2 * (game->whiteShortCastle - game->blackShortCastle) +
-              (game->whiteLongCastle - game->blackLongCastle) +
-              (game->whiteCastled - game->blackCastled);
+  int total = CastlingTerms(game);
   for (int file = 2; file <= 5; file++) {
     for (int rank = 2; rank <= 5; rank++) {
       PieceCode code = game->board[file][rank];
@@ -48,6 +53,20 @@ int EvaluateM(const Game* game) {
     total -= EntryValue(game->blackPieces[i], &blackBishops);
   }
   return game->sideToMove == 0 ? total : -total;
+}
+
+int QuickEvaluateM(const Game* game) {
+  // The balance counts every bishop at 31; the first of each colour is worth 30.
+  Bitboard bishops = game->kindBits[BISHOP - 1];
+  int total = game->materialBalance + CastlingTerms(game) -
+              ((bishops & game->colourBits[0]) != 0) + ((bishops & game->colourBits[1]) != 0);
+  return game->sideToMove == 0 ? total : -total;
+}
+
+int QuickEvaluate(const Game* game) {
+  Move list[MOVE_LIST_SIZE];
+  if (MoveGen(game, list, 1)) return QuickEvaluateM(game);
+  return InCheck(game->sideToMove, game) ? -MATE_SCORE : 0;
 }
 
 int Evaluate(const Game* game) {

@@ -1,0 +1,162 @@
+// boardcore - the bitboards and material balance kept beside the board, the
+// attack tables, and the attack test that the rules and the generator build on.
+#include "game.h"
+
+#include <cstdlib>
+
+// ---------------------------------------------------------------- tables
+
+namespace {
+
+constexpr int kRayStep[8][2] = {{0, 1},  {1, 0},  {1, 1},   {-1, 1},   // increasing squares
+                                {0, -1}, {-1, 0}, {-1, -1}, {1, -1}};  // decreasing squares
+
+constexpr Bitboard BitAt(int file, int rank) {
+  return OnBoard(file, rank) ? Bitboard(1) << SquareOf(file, rank) : 0;
+}
+
+constexpr AttackTables BuildTables() {
+  AttackTables t{};
+  constexpr int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  for (int sq = 0; sq < 64; sq++) {
+    int f = sq % 8, r = sq / 8;
+    for (const auto& j : knight) t.knight[sq] |= BitAt(f + j[0], r + j[1]);
+    for (int df = -1; df <= 1; df++)
+      for (int dr = -1; dr <= 1; dr++)
+        if (df != 0 || dr != 0) t.king[sq] |= BitAt(f + df, r + dr);
+    // Squares from which a pawn of each colour attacks sq.
+    t.pawnAttackers[0][sq] = BitAt(f - 1, r - 1) | BitAt(f + 1, r - 1);
+    t.pawnAttackers[1][sq] = BitAt(f - 1, r + 1) | BitAt(f + 1, r + 1);
+    for (int d = 0; d < 8; d++)
+      for (int tf = f + kRayStep[d][0], tr = r + kRayStep[d][1]; OnBoard(tf, tr);
+           tf += kRayStep[d][0], tr += kRayStep[d][1])
+        t.ray[d][sq] |= BitAt(tf, tr);
+  }
+  for (int a = 0; a < 64; a++)
+    for (int d = 0; d < 8; d++)
+      for (int b = 0; b < 64; b++)
+        if (t.ray[d][a] >> b & 1) {
+          t.between[a][b] = t.ray[d][a] & t.ray[(d + 4) % 8][b];
+          t.line[a][b] = t.ray[d][a] | t.ray[(d + 4) % 8][a] | (Bitboard(1) << a);
+        }
+  return t;
+}
+
+}  // namespace
+
+constexpr AttackTables kTables = BuildTables();
+const AttackTables& kAttack = kTables;
+
+// ---------------------------------------------------------------- kept state
+
+static const int kCentreWeight[8][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 1, 0, 0},
+    {0, 0, 1, 2, 2, 1, 0, 0}, {0, 0, 1, 2, 2, 1, 0, 0}, {0, 0, 1, 1, 1, 1, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+int PieceBalance(PieceCode code, int file, int rank) {
+  if (code == 0) return 0;
+  int value = kCentreWeight[file][rank];
+  switch (code > 0 ? code : -code) {
+    case PAWN: {
+      static const int white[8] = {10, 10, 10, 10, 10, 11, 12, 12};
+      static const int black[8] = {12, 12, 11, 10, 10, 10, 10, 10};
+      value += code > 0 ? white[file] : black[file];
+      break;
+    }
+    case KNIGHT: value += file >= 1 && file <= 6 && rank >= 1 && rank <= 6 ? 31 : 30; break;
+    case BISHOP: value += 31; break;
+    case ROOK: value += 50; break;
+    case QUEEN: value += 90; break;
+    default: break;
+  }
+  return code > 0 ? value : -value;
+}
+
+static void AddBits(Game* game, int square, PieceCode code) {
+  Bitboard bit = Bitboard(1) << square;
+  game->colourBits[code > 0 ? 0 : 1] |= bit;
+  int kind = code > 0 ? code : -code;
+  if (kind >= PAWN && kind <= KING) game->kindBits[kind - 1] |= bit;
+}
+
+static void RemoveBits(Game* game, int square) {
+  Bitboard keep = ~(Bitboard(1) << square);
+  game->colourBits[0] &= keep;
+  game->colourBits[1] &= keep;
+  for (Bitboard& bits : game->kindBits) bits &= keep;
+}
+
+void PlaceCode(Game* game, int file, int rank, PieceCode code) {
+  game->board[file][rank] = code;
+  if (code == 0) return;
+  AddBits(game, SquareOf(file, rank), code);
+  game->materialBalance += PieceBalance(code, file, rank);
+}
+
+void ClearCode(Game* game, int file, int rank) {
+  PieceCode code = game->board[file][rank];
+  if (code == 0) return;
+  game->board[file][rank] = 0;
+  RemoveBits(game, SquareOf(file, rank));
+  game->materialBalance -= PieceBalance(code, file, rank);
+}
+
+// The kept state as the board and the lists give it; the balance takes its
+// material from the lists and its centre weights from the board, as the
+// evaluation does.
+static void Derive(const Game* game, int32_t* balance, Bitboard colours[2], Bitboard kinds[6]) {
+  Game scratch = {};
+  for (int file = 0; file < 8; file++)
+    for (int rank = 0; rank < 8; rank++) {
+      PieceCode code = game->board[file][rank];
+      if (code == 0) continue;
+      AddBits(&scratch, SquareOf(file, rank), code);
+      int weight = kCentreWeight[file][rank];
+      scratch.materialBalance += code > 0 ? weight : -weight;
+    }
+  for (int i = 1; i < 16; i++) {
+    const PieceEntry& w = game->whitePieces[i];
+    const PieceEntry& b = game->blackPieces[i];
+    if (w.kind != 0 && w.kind != KING && w.kind != -KING)
+      scratch.materialBalance += PieceBalance(w.kind, w.file, w.rank) - kCentreWeight[w.file][w.rank];
+    if (b.kind != 0 && b.kind != KING && b.kind != -KING)
+      scratch.materialBalance += PieceBalance(b.kind, b.file, b.rank) + kCentreWeight[b.file][b.rank];
+  }
+  *balance = scratch.materialBalance;
+  for (int c = 0; c < 2; c++) colours[c] = scratch.colourBits[c];
+  for (int k = 0; k < 6; k++) kinds[k] = scratch.kindBits[k];
+}
+
+void SyncBoardCore(Game* game) {
+  Derive(game, &game->materialBalance, game->colourBits, game->kindBits);
+}
+
+int BoardCoreMatches(const Game* game) {
+  int32_t balance;
+  Bitboard colours[2], kinds[6];
+  Derive(game, &balance, colours, kinds);
+  if (balance != game->materialBalance) return 0;
+  for (int c = 0; c < 2; c++)
+    if (colours[c] != game->colourBits[c]) return 0;
+  for (int k = 0; k < 6; k++)
+    if (kinds[k] != game->kindBits[k]) return 0;
+  return 1;
+}
+
+// ---------------------------------------------------------------- attacks
+
+int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied,
+                   Bitboard captured, int otherKing) {
+  Bitboard enemy = game->colourBits[1 - side] & ~captured;
+  Bitboard straight = (game->kindBits[ROOK - 1] | game->kindBits[QUEEN - 1]) & enemy;
+  Bitboard diagonal = (game->kindBits[BISHOP - 1] | game->kindBits[QUEEN - 1]) & enemy;
+  if (kAttack.knight[kingSquare] & game->kindBits[KNIGHT - 1] & enemy) return 1;
+  // An enemy pawn attacks the king from the ranks ahead of the king.
+  if (kAttack.pawnAttackers[1 - side][kingSquare] & game->kindBits[PAWN - 1] & enemy) return 1;
+  if (straight && (RookAttacks(kingSquare, occupied) & straight)) return 1;
+  if (diagonal && (BishopAttacks(kingSquare, occupied) & diagonal)) return 1;
+  // Two kings side by side (or on one square) attack each other.
+  return kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1);
+}
