@@ -44,27 +44,23 @@ constexpr AttackTables BuildTables() {
 
 }  // namespace
 
-constexpr AttackTables kTables = BuildTables();
-const AttackTables& kAttack = kTables;
+constexpr AttackTables kAttack = BuildTables();
 
 // ---------------------------------------------------------------- kept state
 
-static const int kCentreWeight[8][8] = {
+constexpr int kCentreWeight[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 1, 0, 0},
     {0, 0, 1, 2, 2, 1, 0, 0}, {0, 0, 1, 2, 2, 1, 0, 0}, {0, 0, 1, 1, 1, 1, 0, 0},
     {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-int PieceBalance(PieceCode code, int file, int rank) {
+static constexpr int Balance(PieceCode code, int file, int rank) {
   if (code == 0) return 0;
+  constexpr int white[8] = {10, 10, 10, 10, 10, 11, 12, 12};
+  constexpr int black[8] = {12, 12, 11, 10, 10, 10, 10, 10};
   int value = kCentreWeight[file][rank];
   switch (code > 0 ? code : -code) {
-    case PAWN: {
-      static const int white[8] = {10, 10, 10, 10, 10, 11, 12, 12};
-      static const int black[8] = {12, 12, 11, 10, 10, 10, 10, 10};
-      value += code > 0 ? white[file] : black[file];
-      break;
-    }
+    case PAWN: value += code > 0 ? white[file] : black[file]; break;
     case KNIGHT: value += file >= 1 && file <= 6 && rank >= 1 && rank <= 6 ? 31 : 30; break;
     case BISHOP: value += 31; break;
     case ROOK: value += 50; break;
@@ -74,34 +70,19 @@ int PieceBalance(PieceCode code, int file, int rank) {
   return code > 0 ? value : -value;
 }
 
-static void AddBits(Game* game, int square, PieceCode code) {
-  Bitboard bit = Bitboard(1) << square;
-  game->colourBits[code > 0 ? 0 : 1] |= bit;
-  int kind = code > 0 ? code : -code;
-  if (kind >= PAWN && kind <= KING) game->kindBits[kind - 1] |= bit;
+int PieceBalance(PieceCode code, int file, int rank) {
+  return Balance(code, file, rank);
 }
 
-static void RemoveBits(Game* game, int square) {
-  Bitboard keep = ~(Bitboard(1) << square);
-  game->colourBits[0] &= keep;
-  game->colourBits[1] &= keep;
-  for (Bitboard& bits : game->kindBits) bits &= keep;
+static constexpr BalanceTable BuildBalance() {
+  BalanceTable t{};
+  for (int code = -KING; code <= KING; code++)
+    for (int square = 0; square < 64; square++)
+      t.values[code + KING][square] = (int16_t)Balance((PieceCode)code, square % 8, square / 8);
+  return t;
 }
 
-void PlaceCode(Game* game, int file, int rank, PieceCode code) {
-  game->board[file][rank] = code;
-  if (code == 0) return;
-  AddBits(game, SquareOf(file, rank), code);
-  game->materialBalance += PieceBalance(code, file, rank);
-}
-
-void ClearCode(Game* game, int file, int rank) {
-  PieceCode code = game->board[file][rank];
-  if (code == 0) return;
-  game->board[file][rank] = 0;
-  RemoveBits(game, SquareOf(file, rank));
-  game->materialBalance -= PieceBalance(code, file, rank);
-}
+constexpr BalanceTable kBalance = BuildBalance();
 
 // The kept state as the board and the lists give it; the balance takes its
 // material from the lists and its centre weights from the board, as the
@@ -112,7 +93,7 @@ static void Derive(const Game* game, int32_t* balance, Bitboard colours[2], Bitb
     for (int rank = 0; rank < 8; rank++) {
       PieceCode code = game->board[file][rank];
       if (code == 0) continue;
-      AddBits(&scratch, SquareOf(file, rank), code);
+      AddCodeBits(&scratch, SquareOf(file, rank), code);
       int weight = kCentreWeight[file][rank];
       scratch.materialBalance += code > 0 ? weight : -weight;
     }

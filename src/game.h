@@ -97,7 +97,7 @@ struct AttackTables {
   Bitboard between[64][64];  // squares strictly between two squares on one line, else 0
   Bitboard line[64][64];     // the whole line through two squares on one line, else 0
 };
-extern const AttackTables& kAttack;
+extern const AttackTables kAttack;
 
 // The squares a slider on square sees along one ray, up to and including the
 // first occupied square.
@@ -125,10 +125,43 @@ int BoardCoreMatches(const Game* game);
 // Material and square value of one piece of code standing on (file, rank),
 // with a bishop at 31, plus the centre weight of its square; White positive.
 int PieceBalance(PieceCode code, int file, int rank);
-// Puts a piece on or takes it off an empty/occupied square, keeping the board,
-// the bitboards and the material balance together (not the piece lists).
-void PlaceCode(Game* game, int file, int rank, PieceCode code);
-void ClearCode(Game* game, int file, int rank);
+// PieceBalance by [code + KING][square], for the codes of real pieces.
+struct BalanceTable {
+  int16_t values[13][64];
+};
+extern const BalanceTable kBalance;
+
+inline void AddCodeBits(Game* game, int square, PieceCode code) {
+  Bitboard bit = Bitboard(1) << square;
+  game->colourBits[code > 0 ? 0 : 1] |= bit;
+  int kind = code > 0 ? code : -code;
+  if (kind <= KING) game->kindBits[kind - 1] |= bit;
+}
+
+// Puts a piece on an empty square, keeping the board, the bitboards and the
+// material balance together (the piece lists are the caller's).
+inline void PlaceCode(Game* game, int file, int rank, PieceCode code) {
+  game->board[file][rank] = code;
+  if (code == 0) return;
+  int square = SquareOf(file, rank);
+  AddCodeBits(game, square, code);
+  game->materialBalance += code >= -KING && code <= KING ? kBalance.values[code + KING][square]
+                                                         : PieceBalance(code, file, rank);
+}
+
+// Empties a square, keeping the board, the bitboards and the balance together.
+inline void ClearCode(Game* game, int file, int rank) {
+  PieceCode code = game->board[file][rank];
+  if (code == 0) return;
+  game->board[file][rank] = 0;
+  int square = SquareOf(file, rank);
+  Bitboard keep = ~(Bitboard(1) << square);
+  game->colourBits[code > 0 ? 0 : 1] &= keep;
+  int kind = code > 0 ? code : -code;
+  if (kind <= KING) game->kindBits[kind - 1] &= keep;
+  game->materialBalance -= code >= -KING && code <= KING ? kBalance.values[code + KING][square]
+                                                         : PieceBalance(code, file, rank);
+}
 // Whether the king of side standing on kingSquare would be attacked, with
 // occupied the squares that block lines and captured the squares whose pieces
 // no longer attack (a piece just taken there); otherKing is the square of the
@@ -194,6 +227,35 @@ extern SearchSummary lastSearch;
 int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth = MAX_SEARCH_DEPTH);
 
 // ---------------------------------------------------------------- movegen
+// What the legality of a candidate depends on, worked out once per position.
+struct NodeFacts {
+  int side;
+  int kingSquare;  // from entry 0 of the mover's list, as the check test reads it
+  int otherKing;
+  Bitboard occupied;
+  Bitboard enemy;
+  Bitboard pinned;
+  // Squares a piece other than the king may move to: not an own piece, not a
+  // king, and when in check a square that ends the check.
+  Bitboard targets;
+  int inCheck;
+};
+
+// The legal moves of a position handed out piece by piece in the generator's
+// order, so that a search that cuts off early never lists the rest.
+struct MoveStream {
+  NodeFacts facts;
+  Bitboard mask;     // targets allowed by the list: every square, or enemy pieces only
+  int capturesOnly;  // the quiescence list of a side not in check
+  int stage;         // 0-3 the sliding groups, 4 pawns and knights, 5 the king, 6 done
+  int entry;         // next piece-list entry of the stage
+  int wholeList;     // hand out everything at once
+};
+// quiescence 1 gives the capture list of SMoveGen instead of MoveGen's.
+void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence);
+// Appends the moves of the next pieces, up to and including the first piece
+// that has any, to list from count; returns the new count (count when done).
+int NextMoves(const Game* game, MoveStream* stream, Move* list, int count);
 int MoveGen(const Game* game, Move* list, int firstOnly);
 void ROKMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly);
 void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly);

@@ -9,20 +9,6 @@
 
 namespace {
 
-// What the legality of a candidate depends on, worked out once per position.
-struct NodeFacts {
-  int side;
-  int kingSquare;  // from entry 0 of the mover's list, as the check test reads it
-  int otherKing;
-  Bitboard occupied;
-  Bitboard enemy;
-  Bitboard pinned;
-  // Target squares a move of a piece other than the king may reach: not an
-  // own piece, not a king, and when in check a square that ends the check.
-  Bitboard targets;
-  int inCheck;
-};
-
 inline Bitboard Bit(int square) {
   return Bitboard(1) << square;
 }
@@ -117,37 +103,43 @@ const int kDiagonalRays[4] = {2, 3, 7, 6};
 const int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
 const int kDiagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
-// Walks the four rays from every piece of the given kind, in piece-list
-// order, nearest square first; a ray ends at the first piece. mask limits the
+// The moves of one sliding piece on (ff, fr) along its four rays in order,
+// nearest square first; a ray ends at the first piece. mask limits the
 // targets (the capture list keeps only enemy pieces).
+int SlidingPiece(const Game* game, const NodeFacts& facts, Output* out, int ff, int fr, int kind,
+                 const int rays[4], const int steps[4][2], Bitboard mask) {
+  if (game->board[ff][fr] != kind) {  // a list that disagrees with the board
+    for (int d = 0; d < 4; d++)
+      for (int tf = ff + steps[d][0], tr = fr + steps[d][1]; OnBoard(tf, tr);
+           tf += steps[d][0], tr += steps[d][1]) {
+        if ((mask & Bit(SquareOf(tf, tr))) && TryFully(game, facts, out, ff, fr, tf, tr, 0))
+          return 1;
+        if (game->board[tf][tr] != 0) break;
+      }
+    return 0;
+  }
+  int from = SquareOf(ff, fr);
+  Bitboard allowed = PieceTargets(facts, from) & mask;
+  for (int d = 0; d < 4; d++) {
+    int ray = rays[d];
+    Bitboard reached = RayAttacks(ray, from, facts.occupied) & allowed;
+    while (reached) {
+      int to = ray < 4 ? __builtin_ctzll(reached) : 63 - __builtin_clzll(reached);
+      reached ^= Bit(to);
+      if (Store(out, ff, fr, to & 7, to >> 3, 0)) return 1;
+    }
+  }
+  return 0;
+}
+
+// Every piece of the given kind, in piece-list order (free entries are passed over).
 int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind,
                  const int rays[4], const int steps[4][2], Bitboard mask) {
   const PieceEntry* pieces = facts.side == 0 ? game->whitePieces : game->blackPieces;
-  for (int i = 1; i < 16; i++) {
-    if (pieces[i].kind != kind) continue;
-    int ff = pieces[i].file, fr = pieces[i].rank;
-    if (game->board[ff][fr] != kind) {  // a list that disagrees with the board
-      for (int d = 0; d < 4; d++)
-        for (int tf = ff + steps[d][0], tr = fr + steps[d][1]; OnBoard(tf, tr);
-             tf += steps[d][0], tr += steps[d][1]) {
-          if ((mask & Bit(SquareOf(tf, tr))) && TryFully(game, facts, out, ff, fr, tf, tr, 0))
-            return 1;
-          if (game->board[tf][tr] != 0) break;
-        }
-      continue;
-    }
-    int from = SquareOf(ff, fr);
-    Bitboard allowed = PieceTargets(facts, from) & mask;
-    for (int d = 0; d < 4; d++) {
-      int ray = rays[d];
-      Bitboard reached = RayAttacks(ray, from, facts.occupied) & allowed;
-      while (reached) {
-        int to = ray < 4 ? __builtin_ctzll(reached) : 63 - __builtin_clzll(reached);
-        reached ^= Bit(to);
-        if (Store(out, ff, fr, to & 7, to >> 3, 0)) return 1;
-      }
-    }
-  }
+  for (int i = 1; i < 16; i++)
+    if (pieces[i].kind == kind &&
+        SlidingPiece(game, facts, out, pieces[i].file, pieces[i].rank, kind, rays, steps, mask))
+      return 1;
   return 0;
 }
 
@@ -158,23 +150,23 @@ int PawnMoves(const Game* game, const NodeFacts& facts, Output* out, int ff, int
   int forward = facts.side == 0 ? 1 : -1;
   int lastRank = facts.side == 0 ? 7 : 0;
   int r1 = fr + forward;
+  if (r1 < 0 || r1 > 7) return 0;  // every candidate leaves the board
   int promotion = r1 == lastRank ? QUEEN : 0;
-  const int targets[4][3] = {{ff, r1, promotion},
-                             {ff, fr + 2 * forward, 0},
-                             {ff + 1, r1, promotion},
-                             {ff - 1, r1, promotion}};
-  for (int c = capturesOnly ? 2 : 0; c < 4; c++) {
-    int tf = targets[c][0], tr = targets[c][1];
-    if (!OnBoard(tf, tr)) continue;
-    Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)targets[c][2]};
-    if (!PawnCanMove(&move, game)) continue;
-    if (c >= 2 && game->board[tf][tr] == 0) {  // en passant: the full test
-      if (!capturesOnly && TryFully(game, facts, out, ff, fr, tf, tr, targets[c][2])) return 1;
-      continue;
+  if (!capturesOnly && !(facts.occupied & Bit(SquareOf(ff, r1)))) {
+    if ((allowed & Bit(SquareOf(ff, r1))) && Store(out, ff, fr, ff, r1, promotion)) return 1;
+    int r2 = fr + 2 * forward;
+    if (fr == (facts.side == 0 ? 1 : 6) && !(facts.occupied & Bit(SquareOf(ff, r2))) &&
+        (allowed & Bit(SquareOf(ff, r2))) && Store(out, ff, fr, ff, r2, 0))
+      return 1;
+  }
+  for (int tf = ff + 1; tf >= ff - 1; tf -= 2) {
+    if (tf < 0 || tf > 7) continue;
+    int to = SquareOf(tf, r1);
+    if (facts.occupied & Bit(to)) {
+      if ((allowed & Bit(to)) && Store(out, ff, fr, tf, r1, promotion)) return 1;
+    } else if (!capturesOnly && game->epFile == tf && r1 == (facts.side == 0 ? 5 : 2)) {
+      if (TryFully(game, facts, out, ff, fr, tf, r1, promotion)) return 1;  // en passant
     }
-    if (!(allowed & Bit(SquareOf(tf, tr)))) continue;
-    if (tr == lastRank && targets[c][2] == 0) continue;  // a promotion must name its piece
-    if (Store(out, ff, fr, tf, tr, targets[c][2])) return 1;
   }
   return 0;
 }
@@ -230,57 +222,75 @@ int KingMoves(const Game* game, const NodeFacts& facts, Output* out, Bitboard ma
   return 0;
 }
 
-// The whole list, or with capturesOnly only the moves that take a piece
-// other than a king, in the same relative order.
-int GenerateMoves(const Game* game, const NodeFacts& facts, Move* list, int firstOnly,
-                  int capturesOnly) {
-  Output out = {list, 0, firstOnly};
-  int sign = facts.side == 0 ? 1 : -1;
+const int kSlidingKinds[4] = {QUEEN, QUEEN, ROOK, BISHOP};
+
+// The moves of one pawn or knight entry; returns 1 to stop (first-only mode).
+int PawnOrKnightMoves(const Game* game, const MoveStream& s, Output* out, const PieceEntry& piece) {
+  int sign = s.facts.side == 0 ? 1 : -1;
+  int f = piece.file, r = piece.rank;
+  PieceCode kind = piece.kind;
+  if (game->board[f][r] == kind) {
+    Bitboard allowed = PieceTargets(s.facts, SquareOf(f, r)) & s.mask;
+    return kind == sign * PAWN ? PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly)
+                               : KnightMoves(out, f, r, allowed);
+  }
+  // A list that disagrees with the board: every candidate through the full test.
+  int r1 = r + sign, promotion = r1 == (sign > 0 ? 7 : 0) ? QUEEN : 0;
+  const int pawn[4][3] = {
+      {f, r1, promotion}, {f, r + 2 * sign, 0}, {f + 1, r1, promotion}, {f - 1, r1, promotion}};
+  int isPawn = kind == sign * PAWN;
+  for (int k = 0; k < (isPawn ? 4 : 8); k++) {
+    int tf = isPawn ? pawn[k][0] : f + kKnightJumps[k][0];
+    int tr = isPawn ? pawn[k][1] : r + kKnightJumps[k][1];
+    if (s.capturesOnly && !(OnBoard(tf, tr) && (s.mask & Bit(SquareOf(tf, tr))))) continue;
+    if (TryFully(game, s.facts, out, f, r, tf, tr, isPawn ? pawn[k][2] : 0)) return 1;
+  }
+  return 0;
+}
+
+// Carries the stream on, piece by piece, in the generator's order: queens
+// along straight lines, queens along diagonals, rooks, bishops, then pawns and
+// knights in list order, then the king. With oneChunk it stops after the first
+// piece that added a move. Returns 1 when first-only mode stored its move.
+int Advance(const Game* game, MoveStream* s, Output* out, int oneChunk) {
+  int sign = s->facts.side == 0 ? 1 : -1;
   const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
-  Bitboard mask = capturesOnly ? facts.enemy & ~game->kindBits[KING - 1] : ~Bitboard(0);
-
-  if (SlidingMoves(game, facts, &out, sign * QUEEN, kStraightRays, kStraight, mask) ||
-      SlidingMoves(game, facts, &out, sign * QUEEN, kDiagonalRays, kDiagonal, mask) ||
-      SlidingMoves(game, facts, &out, sign * ROOK, kStraightRays, kStraight, mask) ||
-      SlidingMoves(game, facts, &out, sign * BISHOP, kDiagonalRays, kDiagonal, mask))
-    return 1;
-
-  for (int i = 1; i < 16 && pieces[i].kind != 0; i++) {
-    int f = pieces[i].file, r = pieces[i].rank;
-    PieceCode kind = pieces[i].kind;
-    if (kind != sign * PAWN && kind != sign * KNIGHT) continue;
-    int stop;
-    if (game->board[f][r] != kind) {  // a list that disagrees with the board
-      stop = 0;
-      if (kind == sign * PAWN) {
-        int r1 = r + sign, promotion = r1 == (sign > 0 ? 7 : 0) ? QUEEN : 0;
-        const int c[4][3] = {{f, r1, promotion}, {f, r + 2 * sign, 0}, {f + 1, r1, promotion},
-                             {f - 1, r1, promotion}};
-        for (int k = capturesOnly ? 2 : 0; k < 4 && !stop; k++)
-          if (!capturesOnly || (OnBoard(c[k][0], c[k][1]) && (mask & Bit(SquareOf(c[k][0], c[k][1])))))
-            stop = TryFully(game, facts, &out, f, r, c[k][0], c[k][1], c[k][2]);
-      } else {
-        for (int k = 0; k < 8 && !stop; k++) {
-          int tf = f + kKnightJumps[k][0], tr = r + kKnightJumps[k][1];
-          if (!capturesOnly || (OnBoard(tf, tr) && (mask & Bit(SquareOf(tf, tr)))))
-            stop = TryFully(game, facts, &out, f, r, tf, tr, 0);
-        }
+  int start = out->count;
+  while (s->stage < 6) {
+    if (s->stage < 4) {
+      int kind = sign * kSlidingKinds[s->stage];
+      int straight = s->stage == 0 || s->stage == 2;
+      while (s->entry < 16) {
+        const PieceEntry& piece = pieces[s->entry++];
+        if (piece.kind != kind) continue;
+        if (SlidingPiece(game, s->facts, out, piece.file, piece.rank, kind,
+                         straight ? kStraightRays : kDiagonalRays, straight ? kStraight : kDiagonal,
+                         s->mask))
+          return 1;
+        if (oneChunk && out->count > start) return 0;
       }
+      s->stage++;
+      s->entry = 1;
+    } else if (s->stage == 4) {
+      // The walk ends at the first free entry.
+      while (s->entry < 16 && pieces[s->entry].kind != 0) {
+        const PieceEntry& piece = pieces[s->entry++];
+        if (piece.kind != sign * PAWN && piece.kind != sign * KNIGHT) continue;
+        if (PawnOrKnightMoves(game, *s, out, piece)) return 1;
+        if (oneChunk && out->count > start) return 0;
+      }
+      s->stage = 5;
     } else {
-      Bitboard allowed = PieceTargets(facts, SquareOf(f, r)) & mask;
-      stop = kind == sign * PAWN ? PawnMoves(game, facts, &out, f, r, allowed, capturesOnly)
-                                 : KnightMoves(&out, f, r, allowed);
+      s->stage = 6;
+      if (pieces[0].kind != KING && pieces[0].kind != -KING) {
+        printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
+        PrintPieces(*game);
+        return 0;
+      }
+      if (KingMoves(game, s->facts, out, s->mask, s->capturesOnly)) return 1;
     }
-    if (stop) return 1;
   }
-
-  if (pieces[0].kind != KING && pieces[0].kind != -KING) {
-    printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
-    PrintPieces(*game);
-    return out.count;
-  }
-  if (KingMoves(game, facts, &out, mask, capturesOnly)) return 1;
-  return out.count;
+  return 0;
 }
 
 }  // namespace
@@ -305,15 +315,36 @@ void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnl
   FamilyMoves(game, list, count, kind, firstOnly, kDiagonalRays, kDiagonal);
 }
 
+void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence) {
+  ReadFacts(game, &stream->facts);
+  // The quiescence list: in check every legal move, otherwise only the captures.
+  stream->capturesOnly = quiescence && !stream->facts.inCheck;
+  stream->mask = stream->capturesOnly ? stream->facts.enemy & ~game->kindBits[KING - 1] : ~Bitboard(0);
+  stream->stage = 0;
+  stream->entry = 1;
+  // Without a king in its first entry the list comes whole, as its warning goes with it.
+  const PieceEntry& king = game->sideToMove == 0 ? game->whitePieces[0] : game->blackPieces[0];
+  stream->wholeList = king.kind != KING && king.kind != -KING;
+}
+
+int NextMoves(const Game* game, MoveStream* stream, Move* list, int count) {
+  Output out = {list, count, 0};
+  Advance(game, stream, &out, !stream->wholeList);
+  return out.count;
+}
+
 int MoveGen(const Game* game, Move* list, int firstOnly) {
-  NodeFacts facts;
-  ReadFacts(game, &facts);
-  return GenerateMoves(game, facts, list, firstOnly, 0);
+  MoveStream stream;
+  OpenMoveStream(game, &stream, 0);
+  Output out = {list, 0, firstOnly};
+  if (Advance(game, &stream, &out, 0)) return 1;
+  return out.count;
 }
 
 int SMoveGen(const Game* game, Move* list) {
-  NodeFacts facts;
-  ReadFacts(game, &facts);
-  // In check every legal move is kept; otherwise only the captures.
-  return GenerateMoves(game, facts, list, 0, !facts.inCheck);
+  MoveStream stream;
+  OpenMoveStream(game, &stream, 1);
+  Output out = {list, 0, 0};
+  Advance(game, &stream, &out, 0);
+  return out.count;
 }

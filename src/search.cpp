@@ -1,19 +1,29 @@
 // search - the fail-soft alpha-beta search and the capture search below its
-// leaves, in which the side to move may pass instead of capturing.
+// leaves, in which the side to move may pass instead of capturing. Moves come
+// from a stream in the generator's order, so a cut-off leaves the rest of the
+// list ungenerated.
 #include "game.h"
 
 int SIQ = 0;
 long long searchNodes = 0;
 
+// The score of a side with no legal move: mated in check, else stalemate.
+static inline int NoMoveScore(const MoveStream& stream) {
+  return stream.facts.inCheck ? -MATE_SCORE : 0;
+}
+
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   if (depth <= 0) return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
   if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;  // keeps every line inside the history
   Move list[MOVE_LIST_SIZE];
-  int n = MoveGen(game, list, 0);
-  if (n == 0) return QuickEvaluate(game);
+  MoveStream stream;
+  OpenMoveStream(game, &stream, 0);
+  int n = NextMoves(game, &stream, list, 0);
+  if (n == 0) return NoMoveScore(stream);
   if (beta < -9999) return -MATE_SCORE;
   int best = -MATE_SCORE;
-  for (int i = 0; i < n; i++) {
+  for (int i = 0;; i++) {
+    if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
     Game copy = *game;
     MakeMove(list[i], &copy);
     searchNodes++;
@@ -30,10 +40,13 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
   if (SIQ >= depth || depth <= -MAX_QUIESCENCE_PLY)
     return depth < 0 ? QuickEvaluateM(game) : QuickEvaluate(game);
   Move list[MOVE_LIST_SIZE];
-  int n = SMoveGen(game, list);
+  MoveStream stream;
+  OpenMoveStream(game, &stream, 1);
+  int n = NextMoves(game, &stream, list, 0);
   int best = -MATE_SCORE;
   if (beta >= -9999 && n > 0) {
-    for (int i = 0; i < n; i++) {
+    for (int i = 0;; i++) {
+      if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
       Game copy = *game;
       MakeMove(list[i], &copy);
       searchNodes++;
