@@ -32,6 +32,10 @@ constexpr AttackTables BuildTables() {
            tf += kRayStep[d][0], tr += kRayStep[d][1])
         t.ray[d][sq] |= BitAt(tf, tr);
   }
+  for (int sq = 0; sq < 64; sq++) {
+    t.straightLines[sq] = t.ray[0][sq] | t.ray[1][sq] | t.ray[4][sq] | t.ray[5][sq];
+    t.diagonalLines[sq] = t.ray[2][sq] | t.ray[3][sq] | t.ray[6][sq] | t.ray[7][sq];
+  }
   for (int a = 0; a < 64; a++)
     for (int d = 0; d < 8; d++)
       for (int b = 0; b < 64; b++)

@@ -94,6 +94,8 @@ struct AttackTables {
   Bitboard king[64];
   Bitboard pawnAttackers[2][64];  // squares from which a White, a Black pawn attacks a square
   Bitboard ray[8][64];      // north, east, north-east, north-west, then the four opposites
+  Bitboard straightLines[64];  // the four straight rays from a square on an empty board
+  Bitboard diagonalLines[64];  // the four diagonal rays
   Bitboard between[64][64];  // squares strictly between two squares on one line, else 0
   Bitboard line[64][64];     // the whole line through two squares on one line, else 0
 };
@@ -215,6 +217,13 @@ inline int TakesAPiece(const Game* game, const Move* move) {
 
 // ---------------------------------------------------------------- makemove
 void MakeMove(Move move, Game* game);
+// The same as copying parent into child and calling MakeMove on child.
+void PlayOnCopy(const Game* parent, Move move, Game* child);
+// QuickEvaluate (withMoves 1) or QuickEvaluateM of the position after move,
+// as a copy with the move made would give it, recording the move in the
+// history as MakeMove does; ordinary moves and captures are scored without
+// building the copy.
+int ScoreAfterMove(const Game* parent, Move move, int withMoves);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search).
@@ -253,6 +262,11 @@ struct MoveStream {
 };
 // quiescence 1 gives the capture list of SMoveGen instead of MoveGen's.
 void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence);
+// Whether the side to move has a legal move other than an en-passant capture,
+// read from the bitboards alone: the king's neighbours, then the other pieces
+// under the check and pin rules. Sets inCheck as InCheck would.
+int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
+                 int otherKing, int* inCheck);
 // Appends the moves of the next pieces, up to and including the first piece
 // that has any, to list from count; returns the new count (count when done).
 int NextMoves(const Game* game, MoveStream* stream, Move* list, int count);

@@ -11,13 +11,6 @@ SearchSummary lastSearch;
 
 static const char* const kMoveError = "# Internal error (%s, line %d)\n";
 
-static void ClearRightsOnCapture(Game* game, int file, int rank) {
-  if (file == 0 && rank == 0) game->whiteLongCastle = 0;
-  if (file == 7 && rank == 0) game->whiteShortCastle = 0;
-  if (file == 0 && rank == 7) game->blackLongCastle = 0;
-  if (file == 7 && rank == 7) game->blackShortCastle = 0;
-}
-
 // Moves the castling rook from its corner to the square beside the king.
 static void MoveCastlingRook(Game* game, PieceEntry* list, int fromFile, int toFile, int rank,
                              int errorLine) {
@@ -31,86 +24,234 @@ static void MoveCastlingRook(Game* game, PieceEntry* list, int fromFile, int toF
   PlaceCode(game, toFile, rank, rook);
 }
 
-void MakeMove(Move move, Game* game) {
-  int white = game->sideToMove == 0;
-  PieceEntry* own = white ? game->whitePieces : game->blackPieces;
-  PieceEntry* enemy = white ? game->blackPieces : game->whitePieces;
-  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+// The entry of list holding code on (file, rank), or -1: FindPiece's scan.
+static inline int FindEntry(const PieceEntry* list, PieceCode code, int file, int rank) {
+  if (code == 0) return -1;  // an empty square must never match a free entry
+  for (int i = 0; i < 16; i++)
+    if (list[i].file == file && list[i].rank == rank && list[i].kind == code) return i;
+  return -1;
+}
 
-  int i;
-  if (!FindPiece(move.from, game, own, &i)) {
+// Writes into after the list before with entry j taken out as RemovePiece
+// does it: from the first free entry on, every entry moves one place forward
+// and entry 15 becomes free, keeping its square.
+static inline void TakeEntry(const PieceEntry* before, PieceEntry* after, int j) {
+  int first = j;
+  for (int k = 0; k < j; k++)
+    if (before[k].kind == 0) {
+      first = k;
+      break;
+    }
+  for (int k = first; k < 15; k++) {
+    after[k] = before[k + 1];
+    if (k + 1 == j) after[k].kind = 0;
+  }
+  after[15].kind = 0;
+}
+
+static inline int BalanceOf(PieceCode code, int square) {
+  return code >= -KING && code <= KING ? kBalance.values[code + KING][square]
+                                       : PieceBalance(code, square % 8, square / 8);
+}
+
+static inline int KindIndex(PieceCode code) {
+  int kind = code > 0 ? code : -code;
+  return kind >= PAWN && kind <= KING ? kind - 1 : -1;
+}
+
+// Plays move on a copy: child becomes parent with the move made. Every value
+// is read from the parent, which the caller has not just written, and the
+// child is only written.
+void PlayOnCopy(const Game* parent, Move move, Game* child) {
+  *child = *parent;
+  int white = parent->sideToMove == 0;
+  int us = white ? 0 : 1;
+  const PieceEntry* ownBefore = white ? parent->whitePieces : parent->blackPieces;
+  const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
+  PieceEntry* own = white ? child->whitePieces : child->blackPieces;
+  PieceEntry* enemy = white ? child->blackPieces : child->whitePieces;
+  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
+  PieceCode moving = parent->board[ff][fr];
+  PieceCode target = parent->board[tf][tr];
+
+  int i = FindEntry(ownBefore, moving, ff, fr);
+  if (i < 0) {
     fprintf(stderr, kMoveError, "makemove", white ? 38 : 48);
-    PrintBoard(*game);
+    PrintBoard(*parent);
     exit(0);
   }
   own[i].file = (uint8_t)tf;
   own[i].rank = (uint8_t)tr;
 
-  PieceCode kind = own[i].kind;
+  int8_t rights[2][2] = {{parent->whiteShortCastle, parent->whiteLongCastle},
+                         {parent->blackShortCastle, parent->blackLongCastle}};
+  PieceCode kind = ownBefore[i].kind;
   if (kind == KING || kind == -KING) {
-    if (white) game->whiteShortCastle = game->whiteLongCastle = 0;
-    else game->blackShortCastle = game->blackLongCastle = 0;
+    rights[us][0] = rights[us][1] = 0;
   } else if (kind == ROOK || kind == -ROOK) {
     // Any rook of the side leaving the a- or h-file clears that side's right.
-    if (ff == 7) (white ? game->whiteShortCastle : game->blackShortCastle) = 0;
-    if (ff == 0) (white ? game->whiteLongCastle : game->blackLongCastle) = 0;
+    if (ff == 7) rights[us][0] = 0;
+    if (ff == 0) rights[us][1] = 0;
   }
 
-  if (game->board[tf][tr] != 0) {
-    ClearRightsOnCapture(game, tf, tr);
-    int j;
-    if (!FindPiece(move.to, game, enemy, &j))
-      InternalError(kMoveError, "makemove", white ? 115 : 107);
-    enemy[j].kind = 0;
-    RemovePiece(enemy);
-  } else if (tf == game->epFile && (game->board[ff][fr] == PAWN || game->board[ff][fr] == -PAWN) &&
-             ff != tf) {
-    Square victim = {(uint8_t)game->epFile, (uint8_t)(white ? 4 : 3)};
-    int j;
-    if (!FindPiece(victim, game, enemy, &j))
-      InternalError(kMoveError, "makemove", white ? 163 : 155);
-    enemy[j].kind = 0;
-    RemovePiece(enemy);
-    ClearCode(game, victim.file, victim.rank);
+  // What leaves the board: a captured piece, on the target square or passed
+  // en passant.
+  int takenSquare = -1;
+  PieceCode taken = 0;
+  if (target != 0) {
+    // A capture on a corner takes the right of that corner, whatever stood there.
+    if (tr == 0 || tr == 7) {
+      if (tf == 7) rights[tr == 0 ? 0 : 1][0] = 0;
+      if (tf == 0) rights[tr == 0 ? 0 : 1][1] = 0;
+    }
+    int j = FindEntry(enemyBefore, target, tf, tr);
+    if (j < 0) InternalError(kMoveError, "makemove", white ? 115 : 107);
+    TakeEntry(enemyBefore, enemy, j);
+    takenSquare = to;
+    taken = target;
+  } else if (tf == parent->epFile && (moving == PAWN || moving == -PAWN) && ff != tf) {
+    int victimRank = white ? 4 : 3;
+    PieceCode victim = parent->board[tf][victimRank];
+    int j = FindEntry(enemyBefore, victim, tf, victimRank);
+    if (j < 0) InternalError(kMoveError, "makemove", white ? 163 : 155);
+    TakeEntry(enemyBefore, enemy, j);
+    child->board[tf][victimRank] = 0;
+    takenSquare = SquareOf(tf, victimRank);
+    taken = victim;
   }
 
-  PieceCode moving = game->board[ff][fr];
-  ClearCode(game, tf, tr);
-  ClearCode(game, ff, fr);
-  PlaceCode(game, tf, tr, moving);
+  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
+  Bitboard kept = takenSquare >= 0 ? ~(Bitboard(1) << takenSquare) : ~Bitboard(0);
+  int mover = moving > 0 ? 0 : 1;
+  int takenIndex = taken != 0 ? KindIndex(taken) : -1;
+  int movingIndex = KindIndex(moving);
+  child->board[ff][fr] = 0;
+  child->board[tf][tr] = moving;
+  child->colourBits[mover] = parent->colourBits[mover] ^ path;
+  child->colourBits[1 - mover] = parent->colourBits[1 - mover] & kept;
+  if (takenIndex >= 0) child->kindBits[takenIndex] = parent->kindBits[takenIndex] & kept;
+  if (movingIndex >= 0) {
+    Bitboard bits = movingIndex == takenIndex ? child->kindBits[movingIndex]
+                                              : parent->kindBits[movingIndex];
+    child->kindBits[movingIndex] = bits ^ path;
+  }
+  int32_t balance = parent->materialBalance + BalanceOf(moving, to) - BalanceOf(moving, from);
+  if (taken != 0) balance -= BalanceOf(taken, takenSquare);
+  child->materialBalance = balance;
+  child->whiteShortCastle = rights[0][0];
+  child->whiteLongCastle = rights[0][1];
+  child->blackShortCastle = rights[1][0];
+  child->blackLongCastle = rights[1][1];
 
   if (kind == PAWN || kind == -PAWN) {
-    game->epFile = (int8_t)(tr - fr == (white ? 2 : -2) ? tf : -1);
+    child->epFile = (int8_t)(tr - fr == (white ? 2 : -2) ? tf : -1);
     if (tr == (white ? 7 : 0)) {
       if (move.promotion == 0) InternalError(kMoveError, "makemove", 312);
       PieceCode promoted = (PieceCode)(white ? move.promotion : -move.promotion);
       own[i].kind = promoted;
-      ClearCode(game, tf, tr);
-      PlaceCode(game, tf, tr, promoted);
+      ClearCode(child, tf, tr);
+      PlaceCode(child, tf, tr, promoted);
     }
   } else {
-    game->epFile = -1;
+    child->epFile = -1;
     if ((kind == KING || kind == -KING) && ff == 4) {
       if (tf == 6 && fr == 0) {
-        game->whiteCastled = 1;
-        MoveCastlingRook(game, game->whitePieces, 7, 5, 0, 217);
+        child->whiteCastled = 1;
+        MoveCastlingRook(child, child->whitePieces, 7, 5, 0, 217);
       } else if (tf == 2 && fr == 0) {
-        game->whiteCastled = 1;
-        MoveCastlingRook(game, game->whitePieces, 0, 3, 0, 237);
+        child->whiteCastled = 1;
+        MoveCastlingRook(child, child->whitePieces, 0, 3, 0, 237);
       } else if (tf == 6 && fr == 7) {
-        game->blackCastled = 1;
-        MoveCastlingRook(game, game->blackPieces, 7, 5, 7, 257);
+        child->blackCastled = 1;
+        MoveCastlingRook(child, child->blackPieces, 7, 5, 7, 257);
       } else if (tf == 2 && fr == 7) {
-        game->blackCastled = 1;
-        MoveCastlingRook(game, game->blackPieces, 0, 3, 7, 277);
+        child->blackCastled = 1;
+        MoveCastlingRook(child, child->blackPieces, 0, 3, 7, 277);
       }
     }
   }
 
-  game->ply++;
+  child->ply = parent->ply + 1;
   // The history has room for every line we play; never write past it.
-  if (game->ply > 0 && game->ply < HISTORY_SIZE) historie[game->ply] = move;
-  game->sideToMove = (int8_t)(white ? 1 : 0);
+  if (child->ply > 0 && child->ply < HISTORY_SIZE) historie[child->ply] = move;
+  child->sideToMove = (int8_t)(white ? 1 : 0);
+}
+
+// The castling terms of the evaluation and its first-bishop correction.
+static inline int CastlingAndBishops(const int8_t rights[2][2], int whiteCastled,
+                                     int blackCastled, const Bitboard colours[2],
+                                     Bitboard bishops) {
+  return 2 * (rights[0][0] - rights[1][0]) + (rights[0][1] - rights[1][1]) +
+         (whiteCastled - blackCastled) - ((bishops & colours[0]) != 0) +
+         ((bishops & colours[1]) != 0);
+}
+
+int ScoreAfterMove(const Game* parent, Move move, int withMoves) {
+  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+  PieceCode moving = parent->board[ff][fr];
+  PieceCode target = parent->board[tf][tr];
+  int kind = moving > 0 ? moving : -moving;
+  int special = kind < PAWN || kind > KING || target > KING || target < -KING ||
+                (kind == KING && (tf - ff == 2 || ff - tf == 2)) ||
+                (kind == PAWN && (tr == 0 || tr == 7 || tr - fr == 2 || fr - tr == 2 ||
+                                  (ff != tf && target == 0)));
+  if (special) {  // castling, promotion, double step, en passant: on a real copy
+    Game child;
+    PlayOnCopy(parent, move, &child);
+    return withMoves ? QuickEvaluate(&child) : QuickEvaluateM(&child);
+  }
+  int ply = parent->ply + 1;
+  if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = move;  // as MakeMove records it
+
+  int white = parent->sideToMove == 0, us = white ? 0 : 1;
+  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
+  int8_t rights[2][2] = {{parent->whiteShortCastle, parent->whiteLongCastle},
+                         {parent->blackShortCastle, parent->blackLongCastle}};
+  if (kind == KING) {
+    rights[us][0] = rights[us][1] = 0;
+  } else if (kind == ROOK) {
+    if (ff == 7) rights[us][0] = 0;
+    if (ff == 0) rights[us][1] = 0;
+  }
+  Bitboard colours[2] = {parent->colourBits[0], parent->colourBits[1]};
+  Bitboard kinds[6];
+  for (int k = 0; k < 6; k++) kinds[k] = parent->kindBits[k];
+  int balance = parent->materialBalance + kBalance.values[moving + KING][to] -
+                kBalance.values[moving + KING][from];
+  if (target != 0) {
+    if (tr == 0 || tr == 7) {
+      if (tf == 7) rights[tr == 0 ? 0 : 1][0] = 0;
+      if (tf == 0) rights[tr == 0 ? 0 : 1][1] = 0;
+    }
+    Bitboard kept = ~(Bitboard(1) << to);
+    colours[target > 0 ? 0 : 1] &= kept;
+    kinds[(target > 0 ? target : -target) - 1] &= kept;
+    balance -= kBalance.values[target + KING][to];
+  }
+  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
+  colours[moving > 0 ? 0 : 1] ^= path;
+  kinds[kind - 1] ^= path;
+
+  int total = balance + CastlingAndBishops(rights, parent->whiteCastled, parent->blackCastled,
+                                           colours, kinds[BISHOP - 1]);
+  int side = 1 - parent->sideToMove;  // the side that moves next
+  int score = side == 0 ? total : -total;
+  if (!withMoves) return score;
+  const PieceEntry& whiteKing = parent->whitePieces[0];
+  const PieceEntry& blackKing = parent->blackPieces[0];
+  int kingSquares[2] = {SquareOf(whiteKing.file, whiteKing.rank),
+                        SquareOf(blackKing.file, blackKing.rank)};
+  if (kind == KING) kingSquares[us] = to;
+  int inCheck;
+  if (AnyLegalMove(colours, kinds, side, kingSquares[side], kingSquares[1 - side], &inCheck))
+    return score;
+  return inCheck ? -MATE_SCORE : 0;
+}
+
+void MakeMove(Move move, Game* game) {
+  const Game before = *game;
+  PlayOnCopy(&before, move, game);
 }
 
 void MakeMoveStr(const char* text, Game* game) {
@@ -154,8 +295,7 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
     int best = -MATE_SCORE - 1;
     bestIndex = -1;
     for (int i = 0; i < n; i++) {
-      lGame = *game;
-      MakeMove(moves[i], &lGame);
+      PlayOnCopy(game, moves[i], &lGame);
       searchNodes++;
       int score = -AlphaBeta(&lGame, depth - 1, -MATE_SCORE, -best);
       scores[i] = score;

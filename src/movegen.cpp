@@ -13,56 +13,43 @@ inline Bitboard Bit(int square) {
   return Bitboard(1) << square;
 }
 
-// The pieces that attack square for the side opposite to side, or the
-// king's neighbour: the enemy king counts as a checker no move can remove.
-Bitboard Checkers(const Game* game, int side, int square, Bitboard occupied, int otherKing,
-                  int* kingsTouch) {
-  Bitboard enemy = game->colourBits[1 - side];
-  Bitboard straight = (game->kindBits[ROOK - 1] | game->kindBits[QUEEN - 1]) & enemy;
-  Bitboard diagonal = (game->kindBits[BISHOP - 1] | game->kindBits[QUEEN - 1]) & enemy;
-  Bitboard checkers = (kAttack.knight[square] & game->kindBits[KNIGHT - 1] & enemy) |
-                      (kAttack.pawnAttackers[1 - side][square] & game->kindBits[PAWN - 1] & enemy);
-  if (straight) checkers |= RookAttacks(square, occupied) & straight;
-  if (diagonal) checkers |= BishopAttacks(square, occupied) & diagonal;
-  *kingsTouch = square == otherKing || ((kAttack.king[square] >> otherKing) & 1);
-  return checkers;
-}
-
-// Own pieces that stand alone between the king and an enemy slider on its line.
-Bitboard Pinned(const Game* game, int side, int king, Bitboard occupied) {
-  Bitboard enemy = game->colourBits[1 - side];
-  Bitboard snipers =
-      (RookAttacks(king, 0) & (game->kindBits[ROOK - 1] | game->kindBits[QUEEN - 1]) & enemy) |
-      (BishopAttacks(king, 0) & (game->kindBits[BISHOP - 1] | game->kindBits[QUEEN - 1]) & enemy);
-  Bitboard pinned = 0;
-  while (snipers) {
-    int sniper = __builtin_ctzll(snipers);
-    snipers &= snipers - 1;
-    Bitboard between = kAttack.between[king][sniper] & occupied;
-    if (between && !(between & (between - 1))) pinned |= between & game->colourBits[side];
-  }
-  return pinned;
-}
-
 void ReadFacts(const Game* game, NodeFacts* facts) {
   int side = game->sideToMove;
   const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
   const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
+  int square = SquareOf(king.file, king.rank);
+  int otherKing = SquareOf(other.file, other.rank);
+  Bitboard own = game->colourBits[side], enemy = game->colourBits[1 - side];
+  Bitboard occupied = own | enemy;
   facts->side = side;
-  facts->kingSquare = SquareOf(king.file, king.rank);
-  facts->otherKing = SquareOf(other.file, other.rank);
-  facts->occupied = game->colourBits[0] | game->colourBits[1];
-  facts->enemy = game->colourBits[1 - side];
-  int kingsTouch;
-  Bitboard checkers =
-      Checkers(game, side, facts->kingSquare, facts->occupied, facts->otherKing, &kingsTouch);
+  facts->kingSquare = square;
+  facts->otherKing = otherKing;
+  facts->occupied = occupied;
+  facts->enemy = enemy;
+
+  Bitboard checkers = (kAttack.knight[square] & game->kindBits[KNIGHT - 1] & enemy) |
+                      (kAttack.pawnAttackers[1 - side][square] & game->kindBits[PAWN - 1] & enemy);
+  // Enemy sliders on the king's lines: with nothing between they check, with
+  // one own piece between they pin it.
+  Bitboard queens = game->kindBits[QUEEN - 1];
+  Bitboard snipers =
+      (kAttack.straightLines[square] & (game->kindBits[ROOK - 1] | queens) & enemy) |
+      (kAttack.diagonalLines[square] & (game->kindBits[BISHOP - 1] | queens) & enemy);
+  Bitboard pinned = 0;
+  while (snipers) {
+    int sniper = __builtin_ctzll(snipers);
+    snipers &= snipers - 1;
+    Bitboard between = kAttack.between[square][sniper] & occupied;
+    if (!between) checkers |= Bitboard(1) << sniper;
+    else if (!(between & (between - 1))) pinned |= between & own;
+  }
+  facts->pinned = pinned;
+  int kingsTouch = square == otherKing || ((kAttack.king[square] >> otherKing) & 1);
   facts->inCheck = checkers != 0 || kingsTouch;
-  facts->pinned = Pinned(game, side, facts->kingSquare, facts->occupied);
   Bitboard ends = ~Bitboard(0);
   if (kingsTouch || (checkers & (checkers - 1))) ends = 0;  // only the king can move
-  else if (checkers)
-    ends = checkers | kAttack.between[facts->kingSquare][__builtin_ctzll(checkers)];
-  facts->targets = ~game->colourBits[side] & ~game->kindBits[KING - 1] & ends;
+  else if (checkers) ends = checkers | kAttack.between[square][__builtin_ctzll(checkers)];
+  facts->targets = ~own & ~game->kindBits[KING - 1] & ends;
 }
 
 // The list being filled: its moves, their count, and whether only the first is wanted.
@@ -347,4 +334,90 @@ int SMoveGen(const Game* game, Move* list) {
   Output out = {list, 0, 0};
   Advance(game, &stream, &out, 0);
   return out.count;
+}
+
+// ---------------------------------------------------------------- any legal move
+
+int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
+                 int otherKing, int* inCheck) {
+  Bitboard own = colours[side], enemy = colours[1 - side];
+  Bitboard occupied = own | enemy;
+  Bitboard queens = kinds[QUEEN - 1];
+  Bitboard enemyStraight = (kinds[ROOK - 1] | queens) & enemy;
+  Bitboard enemyDiagonal = (kinds[BISHOP - 1] | queens) & enemy;
+  Bitboard checkers = (kAttack.knight[kingSquare] & kinds[KNIGHT - 1] & enemy) |
+                      (kAttack.pawnAttackers[1 - side][kingSquare] & kinds[PAWN - 1] & enemy);
+  Bitboard snipers = (kAttack.straightLines[kingSquare] & enemyStraight) |
+                     (kAttack.diagonalLines[kingSquare] & enemyDiagonal);
+  Bitboard pinned = 0;
+  while (snipers) {
+    int sniper = __builtin_ctzll(snipers);
+    snipers &= snipers - 1;
+    Bitboard between = kAttack.between[kingSquare][sniper] & occupied;
+    if (!between) checkers |= Bit(sniper);
+    else if (!(between & (between - 1))) pinned |= between & own;
+  }
+  int kingsTouch = kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1);
+  *inCheck = checkers != 0 || kingsTouch;
+
+  // The king: a neighbouring square that is free of own pieces and kings and not attacked.
+  Bitboard steps = kAttack.king[kingSquare] & ~own & ~kinds[KING - 1];
+  while (steps) {
+    int to = __builtin_ctzll(steps);
+    steps &= steps - 1;
+    Bitboard after = (occupied & ~Bit(kingSquare)) | Bit(to);
+    Bitboard taken = ~Bit(to);
+    Bitboard knights = kinds[KNIGHT - 1] & enemy & taken;
+    Bitboard pawns = kinds[PAWN - 1] & enemy & taken;
+    if ((kAttack.knight[to] & knights) || (kAttack.pawnAttackers[1 - side][to] & pawns)) continue;
+    if ((kAttack.king[to] >> otherKing) & 1) continue;
+    if (RookAttacks(to, after) & enemyStraight & taken) continue;
+    if (BishopAttacks(to, after) & enemyDiagonal & taken) continue;
+    return 1;
+  }
+  if (kingsTouch || (checkers & (checkers - 1))) return 0;  // only the king could move
+
+  Bitboard targets = ~own & ~kinds[KING - 1];
+  if (checkers) targets &= checkers | kAttack.between[kingSquare][__builtin_ctzll(checkers)];
+  // A pinned knight never moves; a pinned slider or pawn only along its line.
+  Bitboard knights = kinds[KNIGHT - 1] & own & ~pinned;
+  while (knights) {
+    int from = __builtin_ctzll(knights);
+    knights &= knights - 1;
+    if (kAttack.knight[from] & targets) return 1;
+  }
+  Bitboard diagonal = (kinds[BISHOP - 1] | queens) & own;
+  while (diagonal) {
+    int from = __builtin_ctzll(diagonal);
+    diagonal &= diagonal - 1;
+    Bitboard allowed = Bit(from) & pinned ? targets & kAttack.line[kingSquare][from] : targets;
+    if (BishopAttacks(from, occupied) & allowed) return 1;
+  }
+  Bitboard straight = (kinds[ROOK - 1] | queens) & own;
+  while (straight) {
+    int from = __builtin_ctzll(straight);
+    straight &= straight - 1;
+    Bitboard allowed = Bit(from) & pinned ? targets & kAttack.line[kingSquare][from] : targets;
+    if (RookAttacks(from, occupied) & allowed) return 1;
+  }
+  Bitboard pawns = kinds[PAWN - 1] & own;
+  const Bitboard notFileA = 0xfefefefefefefefeULL, notFileH = 0x7f7f7f7f7f7f7f7fULL;
+  while (pawns) {
+    int from = __builtin_ctzll(pawns);
+    Bitboard pawn = pawns & (0 - pawns);
+    pawns &= pawns - 1;
+    Bitboard allowed = pawn & pinned ? targets & kAttack.line[kingSquare][from] : targets;
+    Bitboard step = side == 0 ? pawn << 8 : pawn >> 8;
+    step &= ~occupied;
+    if (step & allowed) return 1;
+    int startRank = side == 0 ? 1 : 6;
+    if (step && from / 8 == startRank) {
+      Bitboard twoSteps = (side == 0 ? step << 8 : step >> 8) & ~occupied;
+      if (twoSteps & allowed) return 1;
+    }
+    Bitboard captures = side == 0 ? ((pawn & notFileH) << 9) | ((pawn & notFileA) << 7)
+                                  : ((pawn & notFileH) >> 7) | ((pawn & notFileA) >> 9);
+    if (captures & enemy & allowed) return 1;
+  }
+  return 0;
 }

@@ -22,13 +22,19 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   if (n == 0) return NoMoveScore(stream);
   if (beta < -9999) return -MATE_SCORE;
   int best = -MATE_SCORE;
+  int leaves = depth == 1 && SIQ >= 0;  // the children are scored where they stand
   for (int i = 0;; i++) {
     if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
-    Game copy = *game;
-    MakeMove(list[i], &copy);
     searchNodes++;
     if (best > alpha) alpha = best;
-    int v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
+    int v;
+    if (leaves) {
+      v = -ScoreAfterMove(game, list[i], 1);
+    } else {
+      Game copy;
+      PlayOnCopy(game, list[i], &copy);
+      v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
+    }
     if (v > best) best = v;
     if (best >= beta) break;
   }
@@ -45,13 +51,20 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
   int n = NextMoves(game, &stream, list, 0);
   int best = -MATE_SCORE;
   if (beta >= -9999 && n > 0) {
+    // Children at the end of the capture search are scored where they stand.
+    int leaves = SIQ >= depth - 1 || depth - 1 <= -MAX_QUIESCENCE_PLY;
     for (int i = 0;; i++) {
       if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
-      Game copy = *game;
-      MakeMove(list[i], &copy);
       searchNodes++;
       if (best > alpha) alpha = best;
-      int v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 0);
+      int v;
+      if (leaves) {
+        v = -ScoreAfterMove(game, list[i], depth - 1 >= 0);
+      } else {
+        Game copy;
+        PlayOnCopy(game, list[i], &copy);
+        v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 0);
+      }
       if (v > best) best = v;
       if (best >= beta) break;
     }

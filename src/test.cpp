@@ -11,13 +11,14 @@ static int OneRound(const Game* game, int byText) {
   Move list[MOVE_LIST_SIZE];
   int n = MoveGen(game, list, 0);
   for (int i = 0; i < n; i++) {
-    Game copy = *game;
+    Game copy;
     if (byText) {
       char text[6];
       MoveToStr(list[i], text);
+      copy = *game;
       MakeMoveStr(text, &copy);
     } else {
-      MakeMove(list[i], &copy);
+      PlayOnCopy(game, list[i], &copy);
     }
     QuickEvaluate(&copy);
   }

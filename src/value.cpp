@@ -64,9 +64,18 @@ int QuickEvaluateM(const Game* game) {
 }
 
 int QuickEvaluate(const Game* game) {
-  Move list[MOVE_LIST_SIZE];
-  if (MoveGen(game, list, 1)) return QuickEvaluateM(game);
-  return InCheck(game->sideToMove, game) ? -MATE_SCORE : 0;
+  int side = game->sideToMove;
+  const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
+  const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
+  int inCheck;
+  if (AnyLegalMove(game->colourBits, game->kindBits, side, SquareOf(king.file, king.rank),
+                   SquareOf(other.file, other.rank), &inCheck))
+    return QuickEvaluateM(game);
+  if (game->epFile >= 0) {  // an en-passant capture may be the one move left
+    Move list[MOVE_LIST_SIZE];
+    if (MoveGen(game, list, 1)) return QuickEvaluateM(game);
+  }
+  return inCheck ? -MATE_SCORE : 0;
 }
 
 int Evaluate(const Game* game) {
