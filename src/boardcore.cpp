@@ -1,8 +1,8 @@
 // boardcore - the bitboards and material balance kept beside the board, the
 // attack tables, and the attack test that the rules and the generator build on.
-#include "game.h"
-
 #include <cstdlib>
+
+#include "game.h"
 
 // ---------------------------------------------------------------- tables
 
@@ -17,7 +17,8 @@ constexpr Bitboard BitAt(int file, int rank) {
 
 constexpr AttackTables BuildTables() {
   AttackTables t{};
-  constexpr int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  constexpr int knight[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   for (int sq = 0; sq < 64; sq++) {
     int f = sq % 8, r = sq / 8;
     for (const auto& j : knight) t.knight[sq] |= BitAt(f + j[0], r + j[1]);
@@ -105,9 +106,11 @@ static void Derive(const Game* game, int32_t* balance, Bitboard colours[2], Bitb
     const PieceEntry& w = game->whitePieces[i];
     const PieceEntry& b = game->blackPieces[i];
     if (w.kind != 0 && w.kind != KING && w.kind != -KING)
-      scratch.materialBalance += PieceBalance(w.kind, w.file, w.rank) - kCentreWeight[w.file][w.rank];
+      scratch.materialBalance +=
+          PieceBalance(w.kind, w.file, w.rank) - kCentreWeight[w.file][w.rank];
     if (b.kind != 0 && b.kind != KING && b.kind != -KING)
-      scratch.materialBalance += PieceBalance(b.kind, b.file, b.rank) + kCentreWeight[b.file][b.rank];
+      scratch.materialBalance +=
+          PieceBalance(b.kind, b.file, b.rank) + kCentreWeight[b.file][b.rank];
   }
   *balance = scratch.materialBalance;
   for (int c = 0; c < 2; c++) colours[c] = scratch.colourBits[c];
@@ -132,8 +135,8 @@ int BoardCoreMatches(const Game* game) {
 
 // ---------------------------------------------------------------- attacks
 
-int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied,
-                   Bitboard captured, int otherKing) {
+int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied, Bitboard captured,
+                   int otherKing) {
   Bitboard enemy = game->colourBits[1 - side] & ~captured;
   Bitboard straight = (game->kindBits[ROOK - 1] | game->kindBits[QUEEN - 1]) & enemy;
   Bitboard diagonal = (game->kindBits[BISHOP - 1] | game->kindBits[QUEEN - 1]) & enemy;

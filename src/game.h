@@ -93,11 +93,11 @@ struct AttackTables {
   Bitboard knight[64];
   Bitboard king[64];
   Bitboard pawnAttackers[2][64];  // squares from which a White, a Black pawn attacks a square
-  Bitboard ray[8][64];      // north, east, north-east, north-west, then the four opposites
-  Bitboard straightLines[64];  // the four straight rays from a square on an empty board
-  Bitboard diagonalLines[64];  // the four diagonal rays
-  Bitboard between[64][64];  // squares strictly between two squares on one line, else 0
-  Bitboard line[64][64];     // the whole line through two squares on one line, else 0
+  Bitboard ray[8][64];            // north, east, north-east, north-west, then the four opposites
+  Bitboard straightLines[64];     // the four straight rays from a square on an empty board
+  Bitboard diagonalLines[64];     // the four diagonal rays
+  Bitboard between[64][64];       // squares strictly between two squares on one line, else 0
+  Bitboard line[64][64];          // the whole line through two squares on one line, else 0
 };
 extern const AttackTables kAttack;
 
@@ -168,8 +168,8 @@ inline void ClearCode(Game* game, int file, int rank) {
 // occupied the squares that block lines and captured the squares whose pieces
 // no longer attack (a piece just taken there); otherKing is the square of the
 // other king, which attacks its neighbours.
-int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied,
-                   Bitboard captured, int otherKing);
+int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied, Bitboard captured,
+                   int otherKing);
 
 // ---------------------------------------------------------------- interf
 void SqrToStr(uint16_t square, char* text);
@@ -218,12 +218,12 @@ inline int TakesAPiece(const Game* game, const Move* move) {
 // ---------------------------------------------------------------- makemove
 void MakeMove(Move move, Game* game);
 // The same as copying parent into child and calling MakeMove on child.
-void PlayOnCopy(const Game* parent, Move move, Game* child);
+void PlayOnCopy(const Game* parent, const Move& move, Game* child);
 // QuickEvaluate (withMoves 1) or QuickEvaluateM of the position after move,
 // as a copy with the move made would give it, recording the move in the
 // history as MakeMove does; ordinary moves and captures are scored without
 // building the copy.
-int ScoreAfterMove(const Game* parent, Move move, int withMoves);
+int ScoreAfterMove(const Game* parent, const Move& move, int withMoves);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search).

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "game.h"
 
@@ -27,9 +28,15 @@ static void MoveCastlingRook(Game* game, PieceEntry* list, int fromFile, int toF
 // The entry of list holding code on (file, rank), or -1: FindPiece's scan.
 static inline int FindEntry(const PieceEntry* list, PieceCode code, int file, int rank) {
   if (code == 0) return -1;  // an empty square must never match a free entry
-  for (int i = 0; i < 16; i++)
-    if (list[i].file == file && list[i].rank == rank && list[i].kind == code) return i;
-  return -1;
+  // Each entry read as one 32-bit word: kind, file, rank and the next entry's kind.
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(list);
+  uint32_t wanted = (uint8_t)code | (uint32_t)file << 8 | (uint32_t)rank << 16;
+  for (int i = 0; i < 15; i++) {
+    uint32_t word;
+    memcpy(&word, bytes + 3 * i, sizeof word);
+    if ((word & 0xffffff) == wanted) return i;
+  }
+  return list[15].kind == code && list[15].file == file && list[15].rank == rank ? 15 : -1;
 }
 
 // Writes into after the list before with entry j taken out as RemovePiece
@@ -59,10 +66,10 @@ static inline int KindIndex(PieceCode code) {
   return kind >= PAWN && kind <= KING ? kind - 1 : -1;
 }
 
-// Plays move on a copy: child becomes parent with the move made. Every value
-// is read from the parent, which the caller has not just written, and the
-// child is only written.
-void PlayOnCopy(const Game* parent, Move move, Game* child) {
+// PlayOnCopy for every move, castling, promotion and en passant included.
+// Every value is read from the parent, which the caller has not just written,
+// and the child is only written.
+[[gnu::noinline]] static void PlayAnyOnCopy(const Game* parent, const Move& move, Game* child) {
   *child = *parent;
   int white = parent->sideToMove == 0;
   int us = white ? 0 : 1;
@@ -132,8 +139,8 @@ void PlayOnCopy(const Game* parent, Move move, Game* child) {
   child->colourBits[1 - mover] = parent->colourBits[1 - mover] & kept;
   if (takenIndex >= 0) child->kindBits[takenIndex] = parent->kindBits[takenIndex] & kept;
   if (movingIndex >= 0) {
-    Bitboard bits = movingIndex == takenIndex ? child->kindBits[movingIndex]
-                                              : parent->kindBits[movingIndex];
+    Bitboard bits =
+        movingIndex == takenIndex ? child->kindBits[movingIndex] : parent->kindBits[movingIndex];
     child->kindBits[movingIndex] = bits ^ path;
   }
   int32_t balance = parent->materialBalance + BalanceOf(moving, to) - BalanceOf(moving, from);
@@ -178,24 +185,98 @@ void PlayOnCopy(const Game* parent, Move move, Game* child) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-// The castling terms of the evaluation and its first-bishop correction.
-static inline int CastlingAndBishops(const int8_t rights[2][2], int whiteCastled,
-                                     int blackCastled, const Bitboard colours[2],
-                                     Bitboard bishops) {
-  return 2 * (rights[0][0] - rights[1][0]) + (rights[0][1] - rights[1][1]) +
-         (whiteCastled - blackCastled) - ((bishops & colours[0]) != 0) +
-         ((bishops & colours[1]) != 0);
+// Castling rights that a move takes away, as bits: 1 White's short, 2 White's
+// long, 4 Black's short, 8 Black's long; by the mover's king or rook, or by a
+// capture on a corner square.
+static inline int RightsLost(int white, int kind, int ff, PieceCode target, int tf, int tr) {
+  int lost = 0;
+  if (kind == KING) lost = white ? 3 : 12;
+  else if (kind == ROOK) lost = (ff == 7 ? 1 : ff == 0 ? 2 : 0) << (white ? 0 : 2);
+  if (target != 0 && (tr == 0 || tr == 7))
+    lost |= (tf == 7 ? 1 : tf == 0 ? 2 : 0) << (tr == 0 ? 0 : 2);
+  return lost;
 }
 
-int ScoreAfterMove(const Game* parent, Move move, int withMoves) {
+// Castling, promotion, en passant and codes outside the piece range.
+static inline int IsSpecialMove(int kind, PieceCode target, int ff, int tf, int tr) {
+  return kind < PAWN || kind > KING || target > KING || target < -KING ||
+         (kind == KING && (tf - ff == 2 || ff - tf == 2)) ||
+         (kind == PAWN && (tr == 0 || tr == 7 || (ff != tf && target == 0)));
+}
+
+void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
   PieceCode target = parent->board[tf][tr];
   int kind = moving > 0 ? moving : -moving;
-  int special = kind < PAWN || kind > KING || target > KING || target < -KING ||
-                (kind == KING && (tf - ff == 2 || ff - tf == 2)) ||
-                (kind == PAWN && (tr == 0 || tr == 7 || tr - fr == 2 || fr - tr == 2 ||
-                                  (ff != tf && target == 0)));
+  if (IsSpecialMove(kind, target, ff, tf, tr)) {
+    PlayAnyOnCopy(parent, move, child);
+    return;
+  }
+  int white = parent->sideToMove == 0;
+  const PieceEntry* ownBefore = white ? parent->whitePieces : parent->blackPieces;
+  int i = FindEntry(ownBefore, moving, ff, fr);
+  if (i < 0) {  // the general path reports it, from a copy when the records are one
+    Game before = *parent;
+    PlayAnyOnCopy(&before, move, child);
+    return;
+  }
+  // Below, every field of the parent is read before the same field of the
+  // child is written, so MakeMove may pass one record as both.
+  if (child != parent) *child = *parent;
+  PieceEntry* own = white ? child->whitePieces : child->blackPieces;
+  own[i].file = (uint8_t)tf;
+  own[i].rank = (uint8_t)tr;
+  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
+  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
+  int mover = moving > 0 ? 0 : 1;
+  child->board[ff][fr] = 0;
+  child->board[tf][tr] = moving;
+  int32_t balance = parent->materialBalance + kBalance.values[moving + KING][to] -
+                    kBalance.values[moving + KING][from];
+  if (target == 0) {
+    child->colourBits[mover] = parent->colourBits[mover] ^ path;
+    child->kindBits[kind - 1] = parent->kindBits[kind - 1] ^ path;
+  } else {
+    const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
+    int j = FindEntry(enemyBefore, target, tf, tr);
+    if (j < 0) InternalError(kMoveError, "makemove", white ? 115 : 107);
+    TakeEntry(enemyBefore, white ? child->blackPieces : child->whitePieces, j);
+    Bitboard kept = ~(Bitboard(1) << to);
+    int taken = (target > 0 ? target : -target) - 1;
+    child->colourBits[mover] = parent->colourBits[mover] ^ path;
+    child->colourBits[1 - mover] = parent->colourBits[1 - mover] & kept;
+    if (taken == kind - 1) {
+      child->kindBits[taken] = (parent->kindBits[taken] & kept) ^ path;
+    } else {
+      child->kindBits[taken] = parent->kindBits[taken] & kept;
+      child->kindBits[kind - 1] = parent->kindBits[kind - 1] ^ path;
+    }
+    balance -= kBalance.values[target + KING][to];
+  }
+  child->materialBalance = balance;
+  int lost = RightsLost(white, kind, ff, target, tf, tr);
+  if (lost) {
+    child->whiteShortCastle = (int8_t)(parent->whiteShortCastle & !(lost & 1));
+    child->whiteLongCastle = (int8_t)(parent->whiteLongCastle & !(lost & 2));
+    child->blackShortCastle = (int8_t)(parent->blackShortCastle & !(lost & 4));
+    child->blackLongCastle = (int8_t)(parent->blackLongCastle & !(lost & 8));
+  }
+  child->epFile = (int8_t)(kind == PAWN && (tr - fr == 2 || fr - tr == 2) ? tf : -1);
+  child->ply = parent->ply + 1;
+  // The history has room for every line we play; never write past it.
+  if (child->ply > 0 && child->ply < HISTORY_SIZE) historie[child->ply] = move;
+  child->sideToMove = (int8_t)(white ? 1 : 0);
+}
+
+int ScoreAfterMove(const Game* parent, const Move& move, int withMoves) {
+  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+  PieceCode moving = parent->board[ff][fr];
+  PieceCode target = parent->board[tf][tr];
+  int kind = moving > 0 ? moving : -moving;
+  // A double step leaves an en-passant capture to the next side: on a real copy too.
+  int special =
+      IsSpecialMove(kind, target, ff, tf, tr) || (kind == PAWN && (tr - fr == 2 || fr - tr == 2));
   if (special) {  // castling, promotion, double step, en passant: on a real copy
     Game child;
     PlayOnCopy(parent, move, &child);
@@ -204,54 +285,55 @@ int ScoreAfterMove(const Game* parent, Move move, int withMoves) {
   int ply = parent->ply + 1;
   if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = move;  // as MakeMove records it
 
-  int white = parent->sideToMove == 0, us = white ? 0 : 1;
+  int white = parent->sideToMove == 0;
   int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
-  int8_t rights[2][2] = {{parent->whiteShortCastle, parent->whiteLongCastle},
-                         {parent->blackShortCastle, parent->blackLongCastle}};
-  if (kind == KING) {
-    rights[us][0] = rights[us][1] = 0;
-  } else if (kind == ROOK) {
-    if (ff == 7) rights[us][0] = 0;
-    if (ff == 0) rights[us][1] = 0;
-  }
-  Bitboard colours[2] = {parent->colourBits[0], parent->colourBits[1]};
-  Bitboard kinds[6];
-  for (int k = 0; k < 6; k++) kinds[k] = parent->kindBits[k];
-  int balance = parent->materialBalance + kBalance.values[moving + KING][to] -
-                kBalance.values[moving + KING][from];
-  if (target != 0) {
-    if (tr == 0 || tr == 7) {
-      if (tf == 7) rights[tr == 0 ? 0 : 1][0] = 0;
-      if (tf == 0) rights[tr == 0 ? 0 : 1][1] = 0;
-    }
-    Bitboard kept = ~(Bitboard(1) << to);
-    colours[target > 0 ? 0 : 1] &= kept;
-    kinds[(target > 0 ? target : -target) - 1] &= kept;
-    balance -= kBalance.values[target + KING][to];
-  }
-  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
-  colours[moving > 0 ? 0 : 1] ^= path;
-  kinds[kind - 1] ^= path;
+  int lost = RightsLost(white, kind, ff, target, tf, tr);
+  int whiteShort = parent->whiteShortCastle & !(lost & 1);
+  int whiteLong = parent->whiteLongCastle & !(lost & 2);
+  int blackShort = parent->blackShortCastle & !(lost & 4);
+  int blackLong = parent->blackLongCastle & !(lost & 8);
 
-  int total = balance + CastlingAndBishops(rights, parent->whiteCastled, parent->blackCastled,
-                                           colours, kinds[BISHOP - 1]);
+  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
+  Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
+  int mover = moving > 0 ? 0 : 1;
+  int movingIndex = kind - 1;
+  int takenIndex = target != 0 ? (target > 0 ? target : -target) - 1 : -1;
+  Bitboard colours[2], kinds[6];
+  colours[mover] = parent->colourBits[mover] ^ path;
+  colours[1 - mover] = parent->colourBits[1 - mover] & kept;
+  for (int k = 0; k < 6; k++)
+    kinds[k] = (parent->kindBits[k] & (k == takenIndex ? kept : ~Bitboard(0))) ^
+               (k == movingIndex ? path : 0);
+  int balance = parent->materialBalance + kBalance.values[moving + KING][to] -
+                kBalance.values[moving + KING][from] - kBalance.values[target + KING][to];
+
+  Bitboard bishops = kinds[BISHOP - 1];
+  int total = balance + 2 * (whiteShort - blackShort) + (whiteLong - blackLong) +
+              (parent->whiteCastled - parent->blackCastled) - ((bishops & colours[0]) != 0) +
+              ((bishops & colours[1]) != 0);
   int side = 1 - parent->sideToMove;  // the side that moves next
   int score = side == 0 ? total : -total;
   if (!withMoves) return score;
-  const PieceEntry& whiteKing = parent->whitePieces[0];
-  const PieceEntry& blackKing = parent->blackPieces[0];
-  int kingSquares[2] = {SquareOf(whiteKing.file, whiteKing.rank),
-                        SquareOf(blackKing.file, blackKing.rank)};
-  if (kind == KING) kingSquares[us] = to;
+  const PieceEntry& ownKing = white ? parent->whitePieces[0] : parent->blackPieces[0];
+  const PieceEntry& nextKing = white ? parent->blackPieces[0] : parent->whitePieces[0];
+  int moverKing = kind == KING ? to : SquareOf(ownKing.file, ownKing.rank);
   int inCheck;
-  if (AnyLegalMove(colours, kinds, side, kingSquares[side], kingSquares[1 - side], &inCheck))
+  if (AnyLegalMove(colours, kinds, side, SquareOf(nextKing.file, nextKing.rank), moverKing,
+                   &inCheck))
     return score;
   return inCheck ? -MATE_SCORE : 0;
 }
 
 void MakeMove(Move move, Game* game) {
+  PieceCode moving = game->board[move.from.file][move.from.rank];
+  int kind = moving > 0 ? moving : -moving;
+  if (!IsSpecialMove(kind, game->board[move.to.file][move.to.rank], move.from.file, move.to.file,
+                     move.to.rank)) {
+    PlayOnCopy(game, move, game);  // the ordinary move is made in place
+    return;
+  }
   const Game before = *game;
-  PlayOnCopy(&before, move, game);
+  PlayAnyOnCopy(&before, move, game);
 }
 
 void MakeMoveStr(const char* text, Game* game) {

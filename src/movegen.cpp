@@ -62,8 +62,8 @@ struct Output {
 // Stores a legal move; returns 1 when the caller should stop (first-only mode).
 inline int Store(Output* out, int ff, int fr, int tf, int tr, int promotion) {
   if (out->count >= MOVE_LIST_SIZE) return 0;
-  out->list[out->count++] = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr},
-                             (uint8_t)promotion};
+  out->list[out->count++] = {
+      {(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
   return out->firstOnly;
 }
 
@@ -120,8 +120,8 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Output* out, int ff, 
 }
 
 // Every piece of the given kind, in piece-list order (free entries are passed over).
-int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind,
-                 const int rays[4], const int steps[4][2], Bitboard mask) {
+int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind, const int rays[4],
+                 const int steps[4][2], Bitboard mask) {
   const PieceEntry* pieces = facts.side == 0 ? game->whitePieces : game->blackPieces;
   for (int i = 1; i < 16; i++)
     if (pieces[i].kind == kind &&
@@ -170,8 +170,7 @@ int KnightMoves(Output* out, int ff, int fr, Bitboard allowed) {
   return 0;
 }
 
-const int kKingSteps[8][2] = {{1, 0},   {1, -1}, {1, 1},  {0, -1},
-                              {0, 1},   {-1, -1}, {-1, 0}, {-1, 1}};
+const int kKingSteps[8][2] = {{1, 0}, {1, -1}, {1, 1}, {0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
 
 // Castling first (through the full test, and only while the right is held),
 // then the eight steps onto squares the enemy does not attack.
@@ -247,6 +246,11 @@ int Advance(const Game* game, MoveStream* s, Output* out, int oneChunk) {
     if (s->stage < 4) {
       int kind = sign * kSlidingKinds[s->stage];
       int straight = s->stage == 0 || s->stage == 2;
+      // No piece of the kind on the board: no list entry of it to walk to.
+      int entry = game->kindBits[kSlidingKinds[s->stage] - 1] & game->colourBits[s->facts.side]
+                      ? s->entry
+                      : 16;
+      s->entry = entry;
       while (s->entry < 16) {
         const PieceEntry& piece = pieces[s->entry++];
         if (piece.kind != kind) continue;
@@ -306,7 +310,8 @@ void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence) {
   ReadFacts(game, &stream->facts);
   // The quiescence list: in check every legal move, otherwise only the captures.
   stream->capturesOnly = quiescence && !stream->facts.inCheck;
-  stream->mask = stream->capturesOnly ? stream->facts.enemy & ~game->kindBits[KING - 1] : ~Bitboard(0);
+  stream->mask =
+      stream->capturesOnly ? stream->facts.enemy & ~game->kindBits[KING - 1] : ~Bitboard(0);
   stream->stage = 0;
   stream->entry = 1;
   // Without a king in its first entry the list comes whole, as its warning goes with it.
@@ -338,45 +343,13 @@ int SMoveGen(const Game* game, Move* list) {
 
 // ---------------------------------------------------------------- any legal move
 
-int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
-                 int otherKing, int* inCheck) {
+// Whether a piece other than the king has a legal move, given the checkers
+// (at most one) and the pinned pieces.
+static int OtherPieceCanMove(const Bitboard colours[2], const Bitboard kinds[6], int side,
+                             int kingSquare, Bitboard checkers, Bitboard pinned) {
   Bitboard own = colours[side], enemy = colours[1 - side];
   Bitboard occupied = own | enemy;
   Bitboard queens = kinds[QUEEN - 1];
-  Bitboard enemyStraight = (kinds[ROOK - 1] | queens) & enemy;
-  Bitboard enemyDiagonal = (kinds[BISHOP - 1] | queens) & enemy;
-  Bitboard checkers = (kAttack.knight[kingSquare] & kinds[KNIGHT - 1] & enemy) |
-                      (kAttack.pawnAttackers[1 - side][kingSquare] & kinds[PAWN - 1] & enemy);
-  Bitboard snipers = (kAttack.straightLines[kingSquare] & enemyStraight) |
-                     (kAttack.diagonalLines[kingSquare] & enemyDiagonal);
-  Bitboard pinned = 0;
-  while (snipers) {
-    int sniper = __builtin_ctzll(snipers);
-    snipers &= snipers - 1;
-    Bitboard between = kAttack.between[kingSquare][sniper] & occupied;
-    if (!between) checkers |= Bit(sniper);
-    else if (!(between & (between - 1))) pinned |= between & own;
-  }
-  int kingsTouch = kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1);
-  *inCheck = checkers != 0 || kingsTouch;
-
-  // The king: a neighbouring square that is free of own pieces and kings and not attacked.
-  Bitboard steps = kAttack.king[kingSquare] & ~own & ~kinds[KING - 1];
-  while (steps) {
-    int to = __builtin_ctzll(steps);
-    steps &= steps - 1;
-    Bitboard after = (occupied & ~Bit(kingSquare)) | Bit(to);
-    Bitboard taken = ~Bit(to);
-    Bitboard knights = kinds[KNIGHT - 1] & enemy & taken;
-    Bitboard pawns = kinds[PAWN - 1] & enemy & taken;
-    if ((kAttack.knight[to] & knights) || (kAttack.pawnAttackers[1 - side][to] & pawns)) continue;
-    if ((kAttack.king[to] >> otherKing) & 1) continue;
-    if (RookAttacks(to, after) & enemyStraight & taken) continue;
-    if (BishopAttacks(to, after) & enemyDiagonal & taken) continue;
-    return 1;
-  }
-  if (kingsTouch || (checkers & (checkers - 1))) return 0;  // only the king could move
-
   Bitboard targets = ~own & ~kinds[KING - 1];
   if (checkers) targets &= checkers | kAttack.between[kingSquare][__builtin_ctzll(checkers)];
   // A pinned knight never moves; a pinned slider or pawn only along its line.
@@ -418,6 +391,51 @@ int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, i
     Bitboard captures = side == 0 ? ((pawn & notFileH) << 9) | ((pawn & notFileA) << 7)
                                   : ((pawn & notFileH) >> 7) | ((pawn & notFileA) >> 9);
     if (captures & enemy & allowed) return 1;
+  }
+  return 0;
+}
+
+int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
+                 int otherKing, int* inCheck) {
+  Bitboard own = colours[side], enemy = colours[1 - side];
+  Bitboard occupied = own | enemy;
+  Bitboard queens = kinds[QUEEN - 1];
+  Bitboard enemyStraight = (kinds[ROOK - 1] | queens) & enemy;
+  Bitboard enemyDiagonal = (kinds[BISHOP - 1] | queens) & enemy;
+  Bitboard checkers = (kAttack.knight[kingSquare] & kinds[KNIGHT - 1] & enemy) |
+                      (kAttack.pawnAttackers[1 - side][kingSquare] & kinds[PAWN - 1] & enemy);
+  Bitboard snipers = (kAttack.straightLines[kingSquare] & enemyStraight) |
+                     (kAttack.diagonalLines[kingSquare] & enemyDiagonal);
+  Bitboard pinned = 0;
+  while (snipers) {
+    int sniper = __builtin_ctzll(snipers);
+    snipers &= snipers - 1;
+    Bitboard between = kAttack.between[kingSquare][sniper] & occupied;
+    if (!between) checkers |= Bit(sniper);
+    else if (!(between & (between - 1))) pinned |= between & own;
+  }
+  int kingsTouch = kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1);
+  *inCheck = checkers != 0 || kingsTouch;
+
+  // Two checkers, or the other king beside ours: only the king can move.
+  if (!kingsTouch && !(checkers & (checkers - 1)) &&
+      OtherPieceCanMove(colours, kinds, side, kingSquare, checkers, pinned))
+    return 1;
+
+  // The king: a neighbouring square that is free of own pieces and kings and not attacked.
+  Bitboard steps = kAttack.king[kingSquare] & ~own & ~kinds[KING - 1];
+  while (steps) {
+    int to = __builtin_ctzll(steps);
+    steps &= steps - 1;
+    Bitboard after = (occupied & ~Bit(kingSquare)) | Bit(to);
+    Bitboard taken = ~Bit(to);
+    Bitboard knights = kinds[KNIGHT - 1] & enemy & taken;
+    Bitboard pawns = kinds[PAWN - 1] & enemy & taken;
+    if ((kAttack.knight[to] & knights) || (kAttack.pawnAttackers[1 - side][to] & pawns)) continue;
+    if ((kAttack.king[to] >> otherKing) & 1) continue;
+    if (RookAttacks(to, after) & enemyStraight & taken) continue;
+    if (BishopAttacks(to, after) & enemyDiagonal & taken) continue;
+    return 1;
   }
   return 0;
 }

@@ -13,7 +13,8 @@ static inline int NoMoveScore(const MoveStream& stream) {
 }
 
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
-  if (depth <= 0) return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
+  if (depth <= 0)
+    return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
   if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;  // keeps every line inside the history
   Move list[MOVE_LIST_SIZE];
   MoveStream stream;

@@ -58,18 +58,18 @@ int EvaluateM(const Game* game) {
 int QuickEvaluateM(const Game* game) {
   // The balance counts every bishop at 31; the first of each colour is worth 30.
   Bitboard bishops = game->kindBits[BISHOP - 1];
-  int total = game->materialBalance + CastlingTerms(game) -
-              ((bishops & game->colourBits[0]) != 0) + ((bishops & game->colourBits[1]) != 0);
+  int total = game->materialBalance + CastlingTerms(game) - ((bishops & game->colourBits[0]) != 0) +
+              ((bishops & game->colourBits[1]) != 0);
   return game->sideToMove == 0 ? total : -total;
 }
 
 int QuickEvaluate(const Game* game) {
   int side = game->sideToMove;
-  const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
-  const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
+  const PieceEntry* kings[2] = {&game->whitePieces[0], &game->blackPieces[0]};
   int inCheck;
-  if (AnyLegalMove(game->colourBits, game->kindBits, side, SquareOf(king.file, king.rank),
-                   SquareOf(other.file, other.rank), &inCheck))
+  if (AnyLegalMove(game->colourBits, game->kindBits, side,
+                   SquareOf(kings[side]->file, kings[side]->rank),
+                   SquareOf(kings[1 - side]->file, kings[1 - side]->rank), &inCheck))
     return QuickEvaluateM(game);
   if (game->epFile >= 0) {  // an en-passant capture may be the one move left
     Move list[MOVE_LIST_SIZE];

@@ -25,28 +25,34 @@ struct BenchPosition {
   int siq;
 };
 
-const char* const kItalian[6] = {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R",
-                                 "w", "KQkq", "-", "4", "4"};
+const char* const kItalian[6] = {
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R", "w", "KQkq", "-", "4", "4"};
 
 const BenchPosition kPositions[] = {
     {"start", {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "0", "1"}, 6, 0},
-    {"italian", {kItalian[0], kItalian[1], kItalian[2], kItalian[3], kItalian[4], kItalian[5]},
-     6, 0},
+    {"italian",
+     {kItalian[0], kItalian[1], kItalian[2], kItalian[3], kItalian[4], kItalian[5]},
+     6,
+     0},
     {"castled",
      {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1", "w", "-", "-", "0", "10"},
-     5, 0},
+     5,
+     0},
     {"both-castlings",
      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w", "KQkq", "-", "0", "1"},
-     5, 0},
+     5,
+     0},
     {"captures",
      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w", "KQkq", "-", "0", "1"},
-     4, -2},
+     4,
+     -2},
     {"endgame", {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8", "w", "-", "-", "0", "1"}, 8, 0},
     {"promotions", {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N", "b", "-", "-", "0", "1"}, 6, -1},
     {"en-passant", {"8/8/3k4/8/1p1pP3/8/2P1PK2/8", "w", "-", "-", "0", "1"}, 8, -2},
     {"threat",
      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR", "w", "KQkq", "-", "4", "4"},
-     3, -2},
+     3,
+     -2},
 };
 
 double Milliseconds(std::chrono::steady_clock::time_point since) {
@@ -88,8 +94,8 @@ int RunPositionSet() {
   printf("%-15s %5s %6s %-6s %12s %10s\n", "position", "depth", "score", "move", "nodes", "ms");
   for (const BenchPosition& p : kPositions) {
     Outcome o = Search(p.fen, p.depth, p.siq);
-    printf("%-15s %5d %6d %-6s %12lld %10.1f\n", p.name, lastSearch.depth, lastSearch.score,
-           o.move, o.nodes, o.ms);
+    printf("%-15s %5d %6d %-6s %12lld %10.1f\n", p.name, lastSearch.depth, lastSearch.score, o.move,
+           o.nodes, o.ms);
     char text[64];
     snprintf(text, sizeof text, "%d %d %s %lld", lastSearch.depth, lastSearch.score, o.move,
              o.nodes);
@@ -112,8 +118,8 @@ int RunDeep() {
 }
 
 int RunSpeed(long rounds) {
-  static const char* const kStart[6] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w",
-                                        "KQkq", "-", "0", "1"};
+  static const char* const kStart[6] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "0", "1"};
   struct {
     const char* name;
     const char* const* fen;
