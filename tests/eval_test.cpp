@@ -9,7 +9,7 @@
 
 #include "game.h"
 #include "helpers.h"
-#include "perft.h"
+#include "reference.h"
 
 namespace {
 
@@ -181,23 +181,48 @@ TEST(Evaluation, UpsideDownMirrorDiffersOnlyByThePawnBonus) {
   }
 }
 
-// Evaluate is the static score wherever a move exists; with none it tells
-// mate from stalemate by an attack test of its own.
-TEST(Evaluation, MateAndStalemateOfListedPositions) {
+// Every listed position against the model's own evaluation: material from
+// its own piece lists, the centre and the ring from its board, the castling
+// terms from its own rights; Evaluate adds mate and stalemate, decided from
+// the model's legal moves and its own attack test.
+TEST(Evaluation, AgreesWithTheModelOnListedPositions) {
   int ended = 0;
   for (const ListedPosition& p : LegalMovesFile()) {
     SCOPED_TRACE(p.fen);
     Game game = FromFen(p.fen);
+    reference::Position model = reference::FromFen(p.fen);
+    EXPECT_EQ(EvaluateM(&game), reference::StaticScore(model));
+    EXPECT_EQ(Evaluate(&game), reference::Score(model));
     if (!p.moves.empty()) {
       EXPECT_EQ(Evaluate(&game), EvaluateM(&game));
       continue;
     }
     ended++;
-    perft::Board board = perft::ParseFen(p.fen);
-    bool inCheck = perft::Attacked(board, perft::KingSquare(board, board.side), 1 - board.side);
-    EXPECT_EQ(Evaluate(&game), inCheck ? -10000 : 0);
+    EXPECT_EQ(Evaluate(&game), reference::InCheck(model) ? -10000 : 0);
   }
   EXPECT_GT(ended, 5);
+}
+
+// The model's evaluation on the hand-worked scores above, so that it is
+// known to count the way they were counted.
+TEST(Evaluation, ModelGivesTheHandWorkedScores) {
+  struct Row {
+    const char* fen;
+    int score;
+  };
+  const Row rows[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
+      {"8/8/7k/8/3Q4/8/8/K7 b - - 0 1", -92},
+      {"r6k/PP6/8/8/8/8/8/4K3 w - - 0 1", -30},
+      {"4k3/8/8/8/8/8/8/BBB1K3 w - - 0 1", 92},
+      {"7k/8/6p1/8/8/6P1/8/K7 w - - 0 1", 2},
+      {"1n5k/6N1/8/7N/N7/8/1N6/K7 w - - 0 1", 92},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQq - 0 1", 1},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", -10000},
+      {"k7/8/1Q6/8/8/8/8/2K5 b - - 0 1", 0},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(reference::Score(reference::FromFen(row.fen)), row.score) << row.fen;
 }
 
 }  // namespace

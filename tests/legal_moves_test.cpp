@@ -3,6 +3,7 @@
 // and small positions built around castling, en passant, pins and double check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "game.h"
 #include "helpers.h"
 #include "position_check.h"
+#include "reference.h"
 
 using namespace velmo_test;
 
@@ -140,6 +142,82 @@ TEST(LegalMoves, SmallPositionsWithTheHardRules) {
     std::set<std::string> want = Words(c.moves);
     EXPECT_EQ(got, want) << c.name << "\n" << Join(got) << "\n" << Difference(got, want);
     EXPECT_EQ(problems, "") << c.name;
+  }
+}
+
+// Castling over every kind of attacked square on the king's way, for both
+// colours and both wings: the generator lists a castling exactly when
+// validation accepts it as typed, and a refusal names its reason. Passing
+// over an attacked square or castling out of check breaks the king's rule
+// ("ambiguous move"); landing on an attacked square is "moving into check";
+// an attacked b1 or b8 stops nothing.
+TEST(LegalMoves, CastlingAcrossAttackedSquares) {
+  struct Case {
+    const char* what;
+    const char* fen;
+    const char* shortReason;  // "" when castling short is allowed
+    const char* longReason;
+  } cases[] = {
+      {"rook on d2 attacks d1", "r3k2r/8/8/8/8/8/3r4/R3K2R w KQkq - 0 1", "", "ambiguous move"},
+      {"rook on f2 attacks f1", "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", "ambiguous move", ""},
+      {"bishop on a4 attacks d1", "r3k2r/8/8/8/b7/8/8/R3K2R w KQkq - 0 1", "", "ambiguous move"},
+      {"knight on g3 attacks f1", "r3k2r/8/8/8/8/6n1/8/R3K2R w KQkq - 0 1", "ambiguous move", ""},
+      {"pawn on c2 attacks d1", "r3k2r/8/8/8/8/8/2p5/R3K2R w KQkq - 0 1", "", "ambiguous move"},
+      {"pawn on e2 attacks d1 and f1", "r3k2r/8/8/8/8/8/4p3/R3K2R w KQkq - 0 1", "ambiguous move",
+       "ambiguous move"},
+      {"king on g2 attacks f1", "8/8/8/8/8/8/6k1/R3K2R w KQ - 0 1", "ambiguous move", ""},
+      {"rook on b2 attacks only b1", "r3k2r/8/8/8/8/8/1r6/R3K2R w KQkq - 0 1", "", ""},
+      {"White in check from a rook", "r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", "ambiguous move",
+       "ambiguous move"},
+      {"White in check from a knight", "r3k2r/8/8/8/8/3n4/8/R3K2R w KQkq - 0 1", "ambiguous move",
+       "ambiguous move"},
+      {"rook on g2 attacks g1", "r3k2r/8/8/8/8/8/6r1/R3K2R w KQkq - 0 1", "moving into check", ""},
+      {"rook on c2 attacks c1", "r3k2r/8/8/8/8/8/2r5/R3K2R w KQkq - 0 1", "", "moving into check"},
+      {"rook on d7 attacks d8", "r3k2r/3R4/8/8/8/8/8/4K3 b kq - 0 1", "", "ambiguous move"},
+      {"rook on f2 attacks f8", "r3k2r/8/8/8/8/8/5R2/4K3 b kq - 0 1", "ambiguous move", ""},
+      {"rook on d2 attacks d8", "r3k2r/8/8/8/8/8/3R4/R3K2R b KQkq - 0 1", "", "ambiguous move"},
+      {"bishop on h6 attacks f8", "r3k2r/8/7B/8/8/8/8/4K3 b kq - 0 1", "ambiguous move", ""},
+      {"knight on c6 attacks d8", "r3k2r/8/2N5/8/8/8/8/4K3 b kq - 0 1", "", "ambiguous move"},
+      {"pawn on e7 attacks d8 and f8", "r3k2r/4P3/8/8/8/8/8/4K3 b kq - 0 1", "ambiguous move",
+       "ambiguous move"},
+      {"king on c7 attacks d8", "r3k2r/2K5/8/8/8/8/8/8 b kq - 0 1", "", "ambiguous move"},
+      {"rook on b2 attacks only b8", "r3k2r/8/8/8/8/8/1R6/4K3 b kq - 0 1", "", ""},
+      {"Black in check from a bishop", "r3k2r/8/8/1B6/8/8/8/4K3 b kq - 0 1", "ambiguous move",
+       "ambiguous move"},
+      {"rook on g2 attacks g8", "r3k2r/8/8/8/8/8/6R1/4K3 b kq - 0 1", "moving into check", ""},
+      {"rook on c2 attacks c8", "r3k2r/8/8/8/8/8/2R5/4K3 b kq - 0 1", "", "moving into check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
+    Game game = FromFen(c.fen);
+    ASSERT_TRUE(Consistent(game));
+    std::vector<std::string> listed = GeneratedMoves(game);
+    std::vector<std::string> model = reference::LegalTexts(reference::FromFen(c.fen));
+    bool white = game.sideToMove == 0;
+    struct Castling {
+      std::string text;
+      std::string reason;
+    } castlings[] = {{white ? "e1g1" : "e8g8", c.shortReason},
+                     {white ? "e1c1" : "e8c8", c.longReason}};
+    for (const Castling& k : castlings) {
+      SCOPED_TRACE(k.text);
+      bool allowed = k.reason.empty();
+      std::string message = allowed ? "" : "# Illegal move (" + k.reason + "): " + k.text + "\n";
+      bool byIsPossible = k.reason == "ambiguous move";
+      testing::internal::CaptureStdout();
+      int possible = IsPossible(k.text.c_str(), &game, 1);
+      fflush(stdout);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), byIsPossible ? message : "");
+      EXPECT_EQ(possible, byIsPossible ? 0 : 1);
+      // The generators ask IsLegal alone; it must refuse for the same reason.
+      testing::internal::CaptureStdout();
+      int legal = IsLegal(k.text.c_str(), &game, 1);
+      fflush(stdout);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), message);
+      EXPECT_EQ(legal, allowed ? 1 : 0);
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), k.text), allowed ? 1 : 0);
+      EXPECT_EQ(std::count(model.begin(), model.end(), k.text), allowed ? 1 : 0);
+    }
   }
 }
 

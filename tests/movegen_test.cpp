@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "game.h"
 #include "helpers.h"
 #include "perft.h"
+#include "reference.h"
 
 namespace {
 
@@ -31,81 +31,24 @@ std::set<std::string> AsSet(const Strings& moves) {
   return {moves.begin(), moves.end()};
 }
 
-// The engine's order written out from the rules of the generator: queens
-// straight, queens diagonal, rooks, bishops (piece-list order, then ray
-// order, nearest square first); then pawns and knights in piece-list order;
-// then the ten king candidates. Every candidate is put to IsLegal.
+// The generator's candidate order over the engine's own lists, each
+// candidate put to IsLegal as typed text.
 Strings TableOrder(const Game& game) {
-  Strings out;
-  int sign = game.sideToMove == 0 ? 1 : -1;
-  const PieceEntry* list = sign > 0 ? game.whitePieces : game.blackPieces;
-  auto consider = [&](int ff, int fr, int tf, int tr, bool promotes) {
-    if (tf < 0 || tf > 7 || tr < 0 || tr > 7) return;
-    std::string text = {(char)('a' + ff), (char)('1' + fr), (char)('a' + tf), (char)('1' + tr)};
-    if (promotes) text += 'q';
-    if (IsLegal(text.c_str(), &game, 0)) out.push_back(text);
-  };
-
-  const int straight[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
-  const int diagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  struct Family {
-    int kind;
-    const int (*rays)[2];
-  };
-  const Family families[] = {
-      {QUEEN, straight}, {QUEEN, diagonal}, {ROOK, straight}, {BISHOP, diagonal}};
-  for (const Family& family : families) {
-    for (int i = 1; i < 16; i++) {
-      if (list[i].kind != sign * family.kind) continue;
-      int f = list[i].file, r = list[i].rank;
-      for (int d = 0; d < 4; d++) {
-        for (int step = 1; step < 8; step++) {
-          int tf = f + step * family.rays[d][0], tr = r + step * family.rays[d][1];
-          if (tf < 0 || tf > 7 || tr < 0 || tr > 7) break;
-          consider(f, r, tf, tr, false);
-          if (game.board[tf][tr] != 0) break;
-        }
-      }
-    }
-  }
-
-  const int jumps[8][2] = {{2, -1}, {2, 1}, {-2, -1}, {-2, 1}, {1, -2}, {1, 2}, {-1, 2}, {-1, -2}};
-  int lastRank = sign > 0 ? 7 : 0;
-  for (int i = 1; i < 16 && list[i].kind != 0; i++) {
-    int f = list[i].file, r = list[i].rank;
-    if (list[i].kind == sign * PAWN) {
-      int ahead = r + sign;
-      consider(f, r, f, ahead, ahead == lastRank);
-      consider(f, r, f, r + 2 * sign, false);
-      consider(f, r, f + 1, ahead, ahead == lastRank);
-      consider(f, r, f - 1, ahead, ahead == lastRank);
-    } else if (list[i].kind == sign * KNIGHT) {
-      for (const auto& j : jumps) consider(f, r, f + j[0], r + j[1], false);
-    }
-  }
-
-  const int kingSteps[10][2] = {{2, 0},  {-2, 0}, {1, 0},   {1, -1}, {1, 1},
-                                {0, -1}, {0, 1},  {-1, -1}, {-1, 0}, {-1, 1}};
-  for (const auto& s : kingSteps)
-    consider(list[0].file, list[0].rank, list[0].file + s[0], list[0].rank + s[1], false);
-  return out;
+  const PieceEntry* list = game.sideToMove == 0 ? game.whitePieces : game.blackPieces;
+  int8_t squares[64];
+  reference::Entry entries[16];
+  int count = 0;
+  for (int s = 0; s < 64; s++) squares[s] = game.board[s % 8][s / 8];
+  for (; count < 16 && list[count].kind != 0; count++)
+    entries[count] = {list[count].kind, list[count].rank * 8 + list[count].file};
+  return reference::CandidateOrder(
+      squares, game.sideToMove, entries, count,
+      [&](const std::string& text) { return IsLegal(text.c_str(), &game, 0) != 0; });
 }
 
-// The moves of the stand-alone generator of the perft tests, for a position
-// given as an engine record (so both see the same castling rights).
-Strings IndependentMoves(const Game& game) {
-  perft::Board b{};
-  for (int f = 0; f < 8; f++)
-    for (int r = 0; r < 8; r++) b.sq[r * 8 + f] = game.board[f][r];
-  b.side = game.sideToMove;
-  b.castle[0] = game.whiteShortCastle;
-  b.castle[1] = game.whiteLongCastle;
-  b.castle[2] = game.blackShortCastle;
-  b.castle[3] = game.blackLongCastle;
-  b.ep = game.epFile < 0 ? -1 : (game.sideToMove == 0 ? 5 : 2) * 8 + game.epFile;
-  Strings out;
-  for (const perft::Step& m : perft::LegalMoves(b)) out.push_back(perft::StepText(m));
-  return out;
+// The independent model's list: its own lists, its own legal moves.
+Strings IndependentOrder(const std::string& fen) {
+  return reference::GeneratorOrder(reference::FromFen(fen));
 }
 
 // The same position with the colours exchanged and the board turned upside down.
@@ -247,23 +190,25 @@ TEST(MoveGen, EnPassantCandidates) {
 
 TEST(MoveGen, FiveQueensInPieceListOrder) {
   // FEN order gives the list c6, f4, b3, d2, a1; the black king is shielded.
-  Game game = FromFen("6rk/6pp/2Q5/8/5Q2/1Q6/3Q4/Q3K3 w - - 0 1");
+  const char* fen = "6rk/6pp/2Q5/8/5Q2/1Q6/3Q4/Q3K3 w - - 0 1";
+  Game game = FromFen(fen);
   Strings moves = GeneratedMoves(game);
   Strings origins;
   for (const std::string& m : moves)
     if (origins.empty() || origins.back() != m.substr(0, 2)) origins.push_back(m.substr(0, 2));
   // Straight moves of all five, diagonal moves of all five, then the king.
   EXPECT_EQ(origins, Split("c6 f4 b3 d2 a1 c6 f4 b3 d2 a1 e1"));
-  EXPECT_EQ(AsSet(moves), AsSet(IndependentMoves(game)));
+  EXPECT_EQ(moves, IndependentOrder(fen));
   EXPECT_EQ(moves, TableOrder(game));
 }
 
 TEST(MoveGen, MostMobilePositionListsAll218Moves) {
-  Game game = FromFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+  const char* fen = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+  Game game = FromFen(fen);
   Strings moves = GeneratedMoves(game);
   EXPECT_EQ(moves.size(), 218u);
   EXPECT_EQ(AsSet(moves).size(), 218u);  // no move twice
-  EXPECT_EQ(AsSet(moves), AsSet(IndependentMoves(game)));
+  EXPECT_EQ(moves, IndependentOrder(fen));
   EXPECT_EQ(moves, TableOrder(game));
 }
 
@@ -277,6 +222,73 @@ TEST(MoveGen, NeverWritesPastTheListCapacity) {
   int n = MoveGen(&game, list, 0);
   EXPECT_EQ(n, MOVE_LIST_SIZE);
   for (int i = MOVE_LIST_SIZE; i < MOVE_LIST_SIZE + 32; i++) EXPECT_TRUE(Unwritten(list[i])) << i;
+}
+
+// Positions built around the rules a faster generator gets wrong first:
+// pins, double and discovered checks, en passant that uncovers or answers a
+// check, checks along a line, promotions under a pin. The whole list must
+// match the model move for move; the moves named decide each row.
+TEST(MoveGen, HardRulesMatchTheModelMoveForMove) {
+  struct Row {
+    const char* what;
+    const char* fen;
+    const char* present;  // in the list
+    const char* absent;   // not in the list
+  };
+  const Row rows[] = {
+      {"en passant that uncovers the king's rank", "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", "b5b6",
+       "b5c6"},
+      {"Black's en passant that uncovers the king's rank", "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",
+       "e4e3", "e4d3"},
+      {"en passant that uncovers a diagonal", "4k3/5b2/8/3pP3/8/1K6/8/8 w - d6 0 1", "e5e6",
+       "e5d6"},
+      {"en passant along the pinning diagonal", "8/7k/8/8/3Pp3/8/8/1B2K3 b - d3 0 1", "e4d3",
+       "e4e3"},
+      {"en passant takes the checking pawn", "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", "e4d3 c5d4",
+       "e4e3"},
+      {"en passant leaves a rook's check standing", "4k3/8/8/3pP3/8/8/8/r3K3 w - d6 0 1",
+       "e1e2 e1d2", "e5d6 e5e6 e1f1"},
+      {"pinned knight and rook", "4k3/4r3/8/8/1b6/8/3NR3/4K3 w - - 0 1", "e2e7 e2e3",
+       "d2f3 e2d2 e2f2"},
+      {"queen pinned on a diagonal", "7k/8/8/4b3/8/2Q5/8/K7 w - - 0 1", "c3b2 c3d4 c3e5",
+       "c3c4 c3d3 c3b4"},
+      {"pawn pinned on a file advances only", "4r2k/8/8/8/3p4/4P3/8/4K3 w - - 0 1", "e3e4", "e3d4"},
+      {"pawn pinned on a diagonal takes the pinner only", "7k/8/8/8/8/5b2/4P3/3K4 w - - 0 1",
+       "e2f3", "e2e3 e2e4"},
+      {"pinned pawn cannot promote", "2b4k/KP5r/8/8/8/8/8/8 w - - 0 1", "a7a8 a7b8", "b7b8q b7c8q"},
+      {"double check: the king takes or steps off both lines", "4k3/8/8/8/1b6/8/4r3/4K3 w - - 0 1",
+       "e1e2 e1d1 e1f1", "e1d2 e1f2"},
+      {"double check by a knight and a rook", "4k3/8/8/8/8/2Q2n2/8/r3K3 w - - 0 1", "e1e2 e1f2",
+       "c3a1 c3f3 c3c1"},
+      {"discovered checks for the side to move", "4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1",
+       "e2c3 e2g3 e2d4 e2f4 e2c1", "e1e2"},
+      {"no step back along the checking rank", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1d2 e1e2 e1f2",
+       "e1f1 e1d1"},
+      {"a guarded checker cannot be taken", "4k3/8/8/8/8/2b5/3q4/4K3 w - - 0 1", "e1f1",
+       "e1d2 e1e2 e1d1"},
+      {"castling with the rooks attacked", "r3k2r/8/8/8/4b3/8/8/R3K2R w KQkq - 0 1", "e1g1 e1c1",
+       ""},
+      {"promotion in every direction", "1n1n4/2P5/8/8/8/8/8/k3K3 w - - 0 1", "c7c8q c7b8q c7d8q",
+       ""},
+      {"Black's promotion in every direction", "k3K3/8/8/8/8/8/2p5/1N1N4 b - - 0 1",
+       "c2c1q c2b1q c2d1q", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.what) + ": " + row.fen);
+    Game game = FromFen(row.fen);
+    reference::Position model = reference::FromFen(row.fen);
+    Strings moves = GeneratedMoves(game);
+    for (const std::string& m : Split(row.present))
+      EXPECT_NE(std::find(moves.begin(), moves.end(), m), moves.end()) << m << " missing";
+    for (const std::string& m : Split(row.absent))
+      EXPECT_EQ(std::find(moves.begin(), moves.end(), m), moves.end()) << m << " listed";
+    EXPECT_EQ(moves, reference::GeneratorOrder(model));
+    EXPECT_EQ(moves, TableOrder(game));
+    Move captures[MOVE_LIST_SIZE];
+    int k = SMoveGen(&game, captures);
+    EXPECT_EQ(Texts(captures, k), reference::CaptureList(model));
+    EXPECT_EQ(Evaluate(&game), reference::Score(model));
+  }
 }
 
 // ---------------------------------------------------------------- first-only mode
@@ -451,7 +463,7 @@ TEST(CaptureList, KeepsCapturesOrEveryMoveInCheck) {
     Move list[MOVE_LIST_SIZE];
     int n = SMoveGen(&game, list);
     Strings expected =
-        std::string(row.expected) == "all" ? GeneratedMoves(game) : Split(row.expected);
+        std::string(row.expected) == "all" ? IndependentOrder(row.fen) : Split(row.expected);
     EXPECT_EQ(Texts(list, n), expected);
   }
 }
@@ -480,27 +492,24 @@ TEST(MoveGen, AgreesWithListedLegalMoves) {
   for (const ListedPosition& p : positions) {
     SCOPED_TRACE(p.fen);
     Game game = FromFen(p.fen);
+    reference::Position model = reference::FromFen(p.fen);
     Strings moves = GeneratedMoves(game);
+    Strings order = reference::GeneratorOrder(model);
     EXPECT_EQ(AsSet(moves), AsSet(p.moves));
+    EXPECT_EQ(moves, order);
     EXPECT_EQ(moves, TableOrder(game));
 
     Move first[MOVE_LIST_SIZE];
     int found = MoveGen(&game, first, 1);
     EXPECT_EQ(found, p.moves.empty() ? 0 : 1);
-    if (found && !moves.empty()) {
-      EXPECT_EQ(Text(first[0]), moves[0]);
+    if (found && !order.empty()) {
+      EXPECT_EQ(Text(first[0]), order[0]);
     }
 
     // Captures only, unless in check; the order of the full list is kept.
     Move captures[MOVE_LIST_SIZE];
     int k = SMoveGen(&game, captures);
-    Strings expected;
-    bool inCheck = InCheck(game.sideToMove, &game);
-    for (const std::string& m : moves) {
-      PieceCode target = game.board[m[2] - 'a'][m[3] - '1'];
-      if (inCheck || (target != 0 && target != KING && target != -KING)) expected.push_back(m);
-    }
-    EXPECT_EQ(Texts(captures, k), expected);
+    EXPECT_EQ(Texts(captures, k), reference::CaptureList(model));
   }
 }
 
@@ -515,28 +524,6 @@ TEST(MoveGen, MirroredPositionsHaveMirroredMoves) {
     for (const std::string& m : mirrored) back.push_back(MirrorMove(m));
     EXPECT_EQ(AsSet(back), AsSet(moves));
   }
-}
-
-// Random games: at every position the engine's list must equal the
-// stand-alone generator's moves as a set and the table order move for move.
-TEST(MoveGen, AgreesWithIndependentGeneratorAlongRandomGames) {
-  std::mt19937 random(20240601);
-  int positions = 0;
-  for (int gameNumber = 0; gameNumber < 60; gameNumber++) {
-    Game game = StartGame();
-    for (int ply = 0; ply < 160; ply++) {
-      Strings moves = GeneratedMoves(game);
-      ASSERT_EQ(AsSet(moves), AsSet(IndependentMoves(game)))
-          << "game " << gameNumber << " ply " << ply;
-      ASSERT_EQ(moves, TableOrder(game)) << "game " << gameNumber << " ply " << ply;
-      positions++;
-      if (moves.empty()) break;
-      Move list[MOVE_LIST_SIZE];
-      int n = MoveGen(&game, list, 0);
-      MakeMove(list[random() % n], &game);
-    }
-  }
-  EXPECT_GT(positions, 5000);
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ struct Board {
 struct Step {
   int from, to;
   bool promotes;
+  int piece = QUEEN;  // what a promoting pawn becomes; the generator below makes queens only
 };
 
 inline int FileOf(int s) {
@@ -153,7 +154,7 @@ inline Board Apply(const Board& b, const Step& m) {
   int sign = b.side == 0 ? 1 : -1;
   int victim = m.to - 8 * sign;  // where a pawn taken en passant stands
   if (std::abs(p) == 1 && m.to == b.ep && victim >= 0 && victim < 64) n.sq[victim] = 0;
-  n.sq[m.to] = m.promotes ? (int8_t)(5 * sign) : (int8_t)p;
+  n.sq[m.to] = m.promotes ? (int8_t)(m.piece * sign) : (int8_t)p;
   n.sq[m.from] = 0;
   if (std::abs(p) == 6 && std::abs(m.to - m.from) == 2) {  // castling moves the rook too
     int rank = RankOf(m.from) * 8;
@@ -251,7 +252,7 @@ inline std::vector<Step> LegalMoves(const Board& b) {
 inline std::string StepText(const Step& m) {
   std::string t = {(char)('a' + FileOf(m.from)), (char)('1' + RankOf(m.from)),
                    (char)('a' + FileOf(m.to)), (char)('1' + RankOf(m.to))};
-  if (m.promotes) t += 'q';
+  if (m.promotes) t += "??bnrq"[m.piece];
   return t;
 }
 

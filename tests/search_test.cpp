@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "helpers.h"
+#include "reference.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ int CountOf(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Whether the side to move is checkmated: no legal move and in check.
-bool Mated(const Game& game) {
-  return GeneratedMoves(game).empty() && InCheck(game.sideToMove, &game);
+// Whether the side to move is checkmated, by the independent model.
+bool Mated(const reference::Position& p) {
+  return reference::LegalTexts(p).empty() && reference::InCheck(p);
 }
 
 const char* kMated = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
@@ -160,7 +161,7 @@ TEST_F(Search, CaptureSearchDoesNotSeeMate) {
   // The capture search does not recognise mate: the side in check has no
   // capture and passes, so a mate needs a full ply below it to be seen.
   Game game = FromFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  ASSERT_TRUE(Mated(game));
+  ASSERT_TRUE(Mated(reference::FromFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1")));
   SIQ = -1;
   EXPECT_EQ(AlphaBeta(&game, 0, -MATE_SCORE, MATE_SCORE), EvaluateM(&game));
   EXPECT_EQ(AlphaBeta(&game, 1, -MATE_SCORE, MATE_SCORE), -10000);
@@ -276,15 +277,20 @@ TEST_F(Search, DeepCaptureSearchStaysInsideTheHistory) {
 }
 
 TEST_F(Search, LatestPlyOfAGameLeavesRoomForTheDeepestLine) {
-  // The longest game the front end accepts, then a search with the capture
-  // search unbounded by its setting: nothing written outside the history.
+  // The history holds the longest game the front end accepts and the
+  // deepest line a search may play on copies of it.
+  EXPECT_LT(MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY, HISTORY_SIZE);
+  // That game, then a two-ply search with the capture search unbounded by
+  // its setting: the lines go deep into the capture search, and none goes
+  // past the two plies and the capture search's own bound.
   Game game = FromFen("r3k2r/ppp2ppp/8/3N4/8/8/PPP2PPP/4K2R w Kkq - 0 501");
   ASSERT_EQ(game.ply, MAX_GAME_PLY);
   FillHistory(game.ply + 1);
   SIQ = -1000;
   char text[6] = {0};
   EXPECT_GE(BestMove2(&game, text, 0, 2), 1);
-  EXPECT_EQ(FirstWritten(game.ply + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY + 1), -1);
+  EXPECT_EQ(FirstWritten(game.ply + 2 + MAX_QUIESCENCE_PLY + 1), -1);
+  EXPECT_NE(FirstWritten(game.ply + 12), -1);
 }
 
 TEST_F(Search, DeepeningStopsAtTheDeepestIteration) {
@@ -354,7 +360,8 @@ TEST_F(Search, NoLegalMoveReturnsMinusOneAndSaysNothing) {
 TEST_F(Search, SingleLegalMoveIsPlayedWithoutSearching) {
   // The king must take the queen on g2.
   Game game = FromFen("7k/8/8/8/8/8/6q1/7K w - - 0 1");
-  ASSERT_EQ(GeneratedMoves(game), std::vector<std::string>{"h1g2"});
+  ASSERT_EQ(reference::LegalTexts(reference::FromFen("7k/8/8/8/8/8/6q1/7K w - - 0 1")),
+            std::vector<std::string>{"h1g2"});
   Choice c = Choose(game, 1);
   EXPECT_EQ(c.result, 1);
   EXPECT_EQ(c.move, "h1g2");
@@ -368,7 +375,7 @@ TEST_F(Search, MateInOneIsFoundAtDepthOneAndEndsTheSearch) {
   EXPECT_EQ(c.lines[0].depth, 1);
   EXPECT_EQ(c.lines[0].score, 10000);
   EXPECT_EQ(c.lines[0].move, "a1a8");
-  EXPECT_EQ(c.lines[0].n, (int)GeneratedMoves(FromFen(kBackRankMate)).size());
+  EXPECT_EQ(c.lines[0].n, 17);  // the rook's twelve moves and the king's five
   EXPECT_EQ(c.move, "a1a8");
   EXPECT_GE(c.result, 1);
   EXPECT_EQ(CountOf(c.log, "time available: "), 1);
@@ -385,24 +392,29 @@ TEST_F(Search, MateInOneNeedsASecondIterationWithTheCaptureSearch) {
 }
 
 TEST_F(Search, FirstMatingMoveInGeneratorOrderIsPlayed) {
-  // Both rooks mate on the back rank, and so does the queen on d8 and e8.
-  for (const char* fen :
-       {"6k1/5ppp/8/8/8/8/8/RR4K1 w - - 0 1", "6k1/5ppp/8/8/8/8/8/R2QR1K1 w - - 0 1"}) {
-    Game game = FromFen(fen);
-    std::string firstMate;
+  // Both rooks mate on the back rank; so do the queen and the e1 rook. The
+  // first mate in the generator's order is played: the a1 rook stands
+  // before the b1 rook in the list, and queens come before rooks.
+  struct Case {
+    const char* fen;
+    int mates;
+    const char* first;
+  };
+  for (const Case& k : {Case{"6k1/5ppp/8/8/8/8/8/RR4K1 w - - 0 1", 2, "a1a8"},
+                        Case{"6k1/5ppp/8/8/8/8/8/R2QR1K1 w - - 0 1", 3, "d1d8"}}) {
+    reference::Position model = reference::FromFen(k.fen);
     int mates = 0;
-    for (const std::string& m : GeneratedMoves(game)) {
-      Game after = game;
-      Play(&after, m);
-      if (Mated(after)) {
-        if (mates++ == 0) firstMate = m;
-      }
+    for (const std::string& m : reference::LegalTexts(model)) {
+      reference::Position after = model;
+      reference::Play(&after, m);
+      mates += Mated(after);
     }
-    ASSERT_GE(mates, 2) << fen;
-    Choice c = Choose(game, 1, 5);
-    EXPECT_EQ(c.move, firstMate) << fen;
-    ASSERT_EQ(c.lines.size(), 1u) << fen;
-    EXPECT_EQ(c.lines[0].move, firstMate) << fen;
+    ASSERT_EQ(mates, k.mates) << k.fen;
+    Choice c = Choose(FromFen(k.fen), 1, 5);
+    EXPECT_EQ(c.move, k.first) << k.fen;
+    ASSERT_EQ(c.lines.size(), 1u) << k.fen;
+    EXPECT_EQ(c.lines[0].move, k.first) << k.fen;
+    EXPECT_EQ(c.lines[0].score, 10000) << k.fen;
   }
 }
 
