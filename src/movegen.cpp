@@ -170,6 +170,25 @@ int KnightMoves(Output* out, int ff, int fr, Bitboard allowed) {
   return 0;
 }
 
+// Castling of a king on its home square whose right is held: the squares
+// between king and rook empty, the king not in check, and neither the square
+// it crosses nor the one it reaches (with the rook beside it) attacked.
+int CanCastle(const Game* game, const NodeFacts& facts, int kingSide) {
+  int home = facts.side == 0 ? 0 : 7;
+  Bitboard between = kingSide ? Bit(SquareOf(5, home)) | Bit(SquareOf(6, home))
+                              : Bit(SquareOf(1, home)) | Bit(SquareOf(2, home)) |
+                                    Bit(SquareOf(3, home));
+  if ((facts.occupied & between) || facts.inCheck) return 0;
+  int king = SquareOf(4, home);
+  int crossed = SquareOf(kingSide ? 5 : 3, home), reached = SquareOf(kingSide ? 6 : 2, home);
+  Bitboard withoutKing = facts.occupied & ~Bit(king);
+  if (SquareAttacked(game, facts.side, crossed, withoutKing | Bit(crossed), 0, facts.otherKing))
+    return 0;
+  int corner = SquareOf(kingSide ? 7 : 0, home);
+  Bitboard after = (withoutKing & ~Bit(corner)) | Bit(reached) | Bit(crossed);
+  return !SquareAttacked(game, facts.side, reached, after, 0, facts.otherKing);
+}
+
 const int kKingSteps[8][2] = {{1, 0}, {1, -1}, {1, 1}, {0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
 
 // Castling first (through the full test, and only while the right is held),
@@ -191,8 +210,14 @@ int KingMoves(const Game* game, const NodeFacts& facts, Output* out, Bitboard ma
   if (!capturesOnly) {
     int shortRight = facts.side == 0 ? game->whiteShortCastle : game->blackShortCastle;
     int longRight = facts.side == 0 ? game->whiteLongCastle : game->blackLongCastle;
-    if (shortRight && TryFully(game, facts, out, f, r, f + 2, r, 0)) return 1;
-    if (longRight && TryFully(game, facts, out, f, r, f - 2, r, 0)) return 1;
+    int home = facts.side == 0 ? 0 : 7;
+    if (f != 4 || r != home) {  // a right without the king at home: the full test decides
+      if (shortRight && TryFully(game, facts, out, f, r, f + 2, r, 0)) return 1;
+      if (longRight && TryFully(game, facts, out, f, r, f - 2, r, 0)) return 1;
+    } else {
+      if (shortRight && CanCastle(game, facts, 1) && Store(out, f, r, f + 2, r, 0)) return 1;
+      if (longRight && CanCastle(game, facts, 0) && Store(out, f, r, f - 2, r, 0)) return 1;
+    }
   }
   int from = facts.kingSquare;
   Bitboard allowed = ~game->colourBits[facts.side] & ~game->kindBits[KING - 1] & mask;
