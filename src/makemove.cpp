@@ -274,10 +274,7 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves) {
   PieceCode moving = parent->board[ff][fr];
   PieceCode target = parent->board[tf][tr];
   int kind = moving > 0 ? moving : -moving;
-  // A double step leaves an en-passant capture to the next side: on a real copy too.
-  int special =
-      IsSpecialMove(kind, target, ff, tf, tr) || (kind == PAWN && (tr - fr == 2 || fr - tr == 2));
-  if (special) {  // castling, promotion, double step, en passant: on a real copy
+  if (IsSpecialMove(kind, target, ff, tf, tr)) {  // castling, promotion, en passant: on a copy
     Game child;
     PlayOnCopy(parent, move, &child);
     return withMoves ? QuickEvaluate(&child) : QuickEvaluateM(&child);
@@ -321,6 +318,12 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves) {
   if (AnyLegalMove(colours, kinds, side, SquareOf(nextKing.file, nextKing.rank), moverKing,
                    &inCheck))
     return score;
+  if (kind == PAWN && (tr - fr == 2 || fr - tr == 2)) {
+    // The one reply may be an en-passant capture of this pawn: ask a copy.
+    Game child;
+    PlayOnCopy(parent, move, &child);
+    return QuickEvaluate(&child);
+  }
   return inCheck ? -MATE_SCORE : 0;
 }
 

@@ -175,9 +175,9 @@ int KnightMoves(Output* out, int ff, int fr, Bitboard allowed) {
 // it crosses nor the one it reaches (with the rook beside it) attacked.
 int CanCastle(const Game* game, const NodeFacts& facts, int kingSide) {
   int home = facts.side == 0 ? 0 : 7;
-  Bitboard between = kingSide ? Bit(SquareOf(5, home)) | Bit(SquareOf(6, home))
-                              : Bit(SquareOf(1, home)) | Bit(SquareOf(2, home)) |
-                                    Bit(SquareOf(3, home));
+  Bitboard between = kingSide
+                         ? Bit(SquareOf(5, home)) | Bit(SquareOf(6, home))
+                         : Bit(SquareOf(1, home)) | Bit(SquareOf(2, home)) | Bit(SquareOf(3, home));
   if ((facts.occupied & between) || facts.inCheck) return 0;
   int king = SquareOf(4, home);
   int crossed = SquareOf(kingSide ? 5 : 3, home), reached = SquareOf(kingSide ? 6 : 2, home);
@@ -264,49 +264,56 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Output* out, const 
 // knights in list order, then the king. With oneChunk it stops after the first
 // piece that added a move. Returns 1 when first-only mode stored its move.
 int Advance(const Game* game, MoveStream* s, Output* out, int oneChunk) {
-  int sign = s->facts.side == 0 ? 1 : -1;
+  int side = s->facts.side, sign = side == 0 ? 1 : -1;
   const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
+  Bitboard own = game->colourBits[side];
   int start = out->count;
-  while (s->stage < 6) {
-    if (s->stage < 4) {
-      int kind = sign * kSlidingKinds[s->stage];
-      int straight = s->stage == 0 || s->stage == 2;
+  int stage = s->stage, entry = s->entry, result = 0;
+  while (stage < 6) {
+    if (stage < 4) {
+      int kind = sign * kSlidingKinds[stage];
+      int straight = stage == 0 || stage == 2;
       // No piece of the kind on the board: no list entry of it to walk to.
-      int entry = game->kindBits[kSlidingKinds[s->stage] - 1] & game->colourBits[s->facts.side]
-                      ? s->entry
-                      : 16;
-      s->entry = entry;
-      while (s->entry < 16) {
-        const PieceEntry& piece = pieces[s->entry++];
+      if (!(game->kindBits[kSlidingKinds[stage] - 1] & own)) entry = 16;
+      while (entry < 16) {
+        const PieceEntry& piece = pieces[entry++];
         if (piece.kind != kind) continue;
         if (SlidingPiece(game, s->facts, out, piece.file, piece.rank, kind,
                          straight ? kStraightRays : kDiagonalRays, straight ? kStraight : kDiagonal,
-                         s->mask))
-          return 1;
-        if (oneChunk && out->count > start) return 0;
+                         s->mask)) {
+          result = 1;
+          goto done;
+        }
+        if (oneChunk && out->count > start) goto done;
       }
-      s->stage++;
-      s->entry = 1;
-    } else if (s->stage == 4) {
+      stage++;
+      entry = 1;
+    } else if (stage == 4) {
       // The walk ends at the first free entry.
-      while (s->entry < 16 && pieces[s->entry].kind != 0) {
-        const PieceEntry& piece = pieces[s->entry++];
+      while (entry < 16 && pieces[entry].kind != 0) {
+        const PieceEntry& piece = pieces[entry++];
         if (piece.kind != sign * PAWN && piece.kind != sign * KNIGHT) continue;
-        if (PawnOrKnightMoves(game, *s, out, piece)) return 1;
-        if (oneChunk && out->count > start) return 0;
+        if (PawnOrKnightMoves(game, *s, out, piece)) {
+          result = 1;
+          goto done;
+        }
+        if (oneChunk && out->count > start) goto done;
       }
-      s->stage = 5;
+      stage = 5;
     } else {
-      s->stage = 6;
+      stage = 6;
       if (pieces[0].kind != KING && pieces[0].kind != -KING) {
         printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
         PrintPieces(*game);
-        return 0;
+        break;
       }
-      if (KingMoves(game, s->facts, out, s->mask, s->capturesOnly)) return 1;
+      result = KingMoves(game, s->facts, out, s->mask, s->capturesOnly);
     }
   }
-  return 0;
+done:
+  s->stage = stage;
+  s->entry = entry;
+  return result;
 }
 
 }  // namespace

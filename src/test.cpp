@@ -4,23 +4,24 @@
 
 #include "game.h"
 
-// One round of a speed test: lists the moves, plays each on a copy and
-// evaluates it. byText sends each move through its coordinate text as a typed
-// move would travel. Returns the number of positions handled.
+// One round of a speed test: lists the moves, plays each and evaluates the
+// position it leads to. byText sends each move through its coordinate text
+// onto a copy, as a typed move would travel; otherwise the move record is
+// played and scored the way the search plays and scores its leaves. Returns
+// the number of positions handled.
 static int OneRound(const Game* game, int byText) {
   Move list[MOVE_LIST_SIZE];
   int n = MoveGen(game, list, 0);
   for (int i = 0; i < n; i++) {
-    Game copy;
     if (byText) {
       char text[6];
       MoveToStr(list[i], text);
-      copy = *game;
+      Game copy = *game;
       MakeMoveStr(text, &copy);
+      QuickEvaluate(&copy);
     } else {
-      PlayOnCopy(game, list[i], &copy);
+      ScoreAfterMove(game, list[i], 1);
     }
-    QuickEvaluate(&copy);
   }
   return n;
 }
