@@ -1,0 +1,206 @@
+// The fast paths of the engine against the plain ones they stand in for, on
+// random games and on a table of awkward positions: the bitboards and material
+// balance that moves keep, the copy-make, the scores of a move's position
+// without the copy, the move stream, the any-legal-move test, and a search
+// that allocates nothing.
+#include <malloc.h>
+
+#include <cstring>
+
+#include "helpers.h"
+
+using namespace velmo_test;
+
+namespace {
+
+// A small deterministic generator, the same on every machine.
+struct XorShift {
+  uint64_t state;
+  uint64_t Next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+  int Below(int n) { return (int)(Next() % (uint64_t)n); }
+};
+
+std::string Text(const Move& m) {
+  char text[6] = {0};
+  MoveToStr(m, text);
+  return text;
+}
+
+bool SameMoves(const Move* a, const Move* b, int n) {
+  for (int i = 0; i < n; i++)
+    if (Text(a[i]) != Text(b[i])) return false;
+  return true;
+}
+
+// Everything the fast paths promise about one position; returns the number
+// of failures so that a random game can stop at its first bad ply.
+int CheckPosition(const Game& game, const std::string& where) {
+  int failures = 0;
+  auto expect = [&](bool ok, const std::string& what) {
+    if (!ok) {
+      ADD_FAILURE() << where << ": " << what;
+      failures++;
+    }
+  };
+  expect(BoardCoreMatches(&game), "kept bitboards or balance differ from the board");
+  expect(QuickEvaluateM(&game) == EvaluateM(&game), "QuickEvaluateM differs from EvaluateM");
+  expect(QuickEvaluate(&game) == Evaluate(&game), "QuickEvaluate differs from Evaluate");
+
+  Move list[MOVE_LIST_SIZE];
+  int n = MoveGen(&game, list, 0);
+
+  // The stream hands out the same list, one piece at a time.
+  MoveStream stream;
+  OpenMoveStream(&game, &stream, 0);
+  Move streamed[MOVE_LIST_SIZE];
+  int count = 0;
+  for (;;) {
+    int next = NextMoves(&game, &stream, streamed, count);
+    if (next == count) break;
+    for (int i = count + 1; i < next; i++)
+      expect(PackSquare(streamed[i].from) == PackSquare(streamed[count].from),
+             "a chunk holds moves of two pieces");
+    count = next;
+  }
+  expect(count == n && SameMoves(list, streamed, n), "the stream differs from MoveGen");
+  expect(stream.facts.inCheck == InCheck(game.sideToMove, &game), "the stream's check differs");
+
+  Move captures[MOVE_LIST_SIZE];
+  int k = SMoveGen(&game, captures);
+  OpenMoveStream(&game, &stream, 1);
+  count = 0;
+  for (int next; (next = NextMoves(&game, &stream, streamed, count)) != count;) count = next;
+  expect(count == k && SameMoves(captures, streamed, k), "the capture stream differs");
+
+  // The any-legal-move test leaves en passant to its callers.
+  if (game.epFile < 0) {
+    const PieceEntry& king = game.sideToMove == 0 ? game.whitePieces[0] : game.blackPieces[0];
+    const PieceEntry& other = game.sideToMove == 0 ? game.blackPieces[0] : game.whitePieces[0];
+    int inCheck = -1;
+    int any = AnyLegalMove(game.colourBits, game.kindBits, game.sideToMove,
+                           SquareOf(king.file, king.rank), SquareOf(other.file, other.rank),
+                           &inCheck);
+    expect(any == (n > 0), "AnyLegalMove differs from the list");
+    expect(inCheck == InCheck(game.sideToMove, &game), "AnyLegalMove's check differs");
+  }
+
+  for (int i = 0; i < n; i++) {
+    std::string move = " after " + Text(list[i]);
+    Game made = game;
+    MakeMove(list[i], &made);
+    Game copied;
+    std::memset(&copied, 0x5A, sizeof copied);
+    PlayOnCopy(&game, list[i], &copied);
+    expect(std::memcmp(&made, &copied, sizeof made) == 0, "PlayOnCopy differs from MakeMove" + move);
+    expect(BoardCoreMatches(&made), "kept state drifts" + move);
+    historie[game.ply + 1] = Move{};
+    expect(ScoreAfterMove(&game, list[i], 1) == Evaluate(&made), "ScoreAfterMove differs" + move);
+    expect(Text(historie[game.ply + 1]) == Text(list[i]), "the history misses the move" + move);
+    expect(ScoreAfterMove(&game, list[i], 0) == EvaluateM(&made),
+           "ScoreAfterMove without moves differs" + move);
+    if (failures) break;
+  }
+  return failures;
+}
+
+// Picks a move, preferring the rare kinds so that every game meets them.
+int PickMove(const Game& game, const Move* list, int n, XorShift* rng) {
+  std::vector<int> rare;
+  for (int i = 0; i < n; i++) {
+    PieceCode p = game.board[list[i].from.file][list[i].from.rank];
+    PieceCode t = game.board[list[i].to.file][list[i].to.rank];
+    int df = list[i].to.file - list[i].from.file;
+    bool castles = (p == KING || p == -KING) && (df == 2 || df == -2);
+    bool pawn = p == PAWN || p == -PAWN;
+    bool enPassant = pawn && df != 0 && t == 0;
+    if (castles || enPassant || list[i].promotion != 0 || t != 0) rare.push_back(i);
+  }
+  if (!rare.empty() && rng->Below(3) == 0) return rare[rng->Below((int)rare.size())];
+  return rng->Below(n);
+}
+
+struct Seen {
+  int castlings = 0, enPassants = 0, promotions = 0, mates = 0;
+};
+
+void PlayRandomGame(uint64_t seed, Seen* seen) {
+  XorShift rng{seed * 2654435761ULL + 1};
+  Game game = StartGame();
+  for (int ply = 0; ply < 300; ply++) {
+    std::string where = "seed " + std::to_string(seed) + " ply " + std::to_string(ply);
+    if (CheckPosition(game, where)) return;
+    Move list[MOVE_LIST_SIZE];
+    int n = MoveGen(&game, list, 0);
+    if (n == 0) {
+      seen->mates += InCheck(game.sideToMove, &game);
+      return;
+    }
+    const Move& m = list[PickMove(game, list, n, &rng)];
+    PieceCode p = game.board[m.from.file][m.from.rank];
+    int df = m.to.file - m.from.file;
+    if ((p == KING || p == -KING) && (df == 2 || df == -2)) seen->castlings++;
+    if ((p == PAWN || p == -PAWN) && df != 0 && game.board[m.to.file][m.to.rank] == 0)
+      seen->enPassants++;
+    if (m.promotion != 0) seen->promotions++;
+    MakeMove(m, &game);
+  }
+}
+
+TEST(FastPaths, AgreeWithThePlainOnesAlongRandomGames) {
+  Seen seen;
+  for (uint64_t seed = 1; seed <= 120; seed++) PlayRandomGame(seed, &seen);
+  // The games must have met what they are meant to check.
+  EXPECT_GT(seen.castlings, 0);
+  EXPECT_GT(seen.enPassants, 0);
+  EXPECT_GT(seen.promotions, 0);
+  EXPECT_GT(seen.mates, 0);
+}
+
+TEST(FastPaths, AgreeWithThePlainOnesOnAwkwardPositions) {
+  const char* fens[] = {
+      // A pawn that may not take en passant: its king would stand open on the rank.
+      "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",
+      // En passant as the only answer to a check by the double-stepped pawn.
+      "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
+      // Double check: only the king moves.
+      "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1",
+      // Pins along a file, a rank and both diagonals.
+      "4k3/4r3/8/b6b/1B3B2/2N5/4N3/4K3 w - - 0 1",
+      // Castling across attacked squares, both colours and wings.
+      "r3k2r/8/8/8/8/8/3r4/R3K2R w KQkq - 0 1",
+      "r3k2r/3R4/8/8/8/8/8/4K3 b kq - 0 1",
+      "r3k2r/8/8/8/8/8/5R2/4K3 b kq - 0 1",
+      // Promotions with and without a capture, checkmate and stalemate.
+      "1r2k3/P7/8/8/8/8/6p1/4K2R w K - 0 1",
+      "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+      "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+      // Five queens and more bishops than the start holds.
+      "QQQ1k3/QQ6/8/8/8/8/BBB5/4K3 w - - 0 1",
+  };
+  for (const char* fen : fens) CheckPosition(FromFen(fen), fen);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A search takes its lists and positions from its own frames: the heap in use
+// and the number of blocks the allocator handed out stay as they were.
+TEST(FastPaths, SearchAllocatesNothing) {
+  Game game = FromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  char text[6];
+  SIQ = -2;
+  BestMove2(&game, text, 0, 2);  // warms up anything lazily allocated
+  struct mallinfo2 before = mallinfo2();
+  BestMove2(&game, text, 0, 3);
+  struct mallinfo2 after = mallinfo2();
+  SIQ = 0;
+  EXPECT_EQ(before.uordblks, after.uordblks);
+  EXPECT_EQ(before.hblkhd, after.hblkhd);
+  EXPECT_EQ(before.arena, after.arena);
+}
+#endif
+
+}  // namespace
