@@ -1,5 +1,5 @@
 // test - the two speed tests of the "test" command: list the moves, play
-// each on a copy and evaluate it, for about six seconds.
+// each and evaluate the position it leads to, for about six seconds.
 #include <ctime>
 
 #include "game.h"
