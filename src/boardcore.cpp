@@ -148,3 +148,21 @@ int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied
   // Two kings side by side (or on one square) attack each other.
   return kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1);
 }
+
+int KingAttackedOn(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
+                   int otherKing) {
+  Bitboard enemy = colours[1 - side];
+  if (kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1)) return 1;
+  if (kAttack.knight[kingSquare] & kinds[KNIGHT - 1] & enemy) return 1;
+  if (kAttack.pawnAttackers[1 - side][kingSquare] & kinds[PAWN - 1] & enemy) return 1;
+  Bitboard queens = kinds[QUEEN - 1];
+  Bitboard snipers = (kAttack.straightLines[kingSquare] & (kinds[ROOK - 1] | queens) & enemy) |
+                     (kAttack.diagonalLines[kingSquare] & (kinds[BISHOP - 1] | queens) & enemy);
+  Bitboard occupied = colours[0] | colours[1];
+  while (snipers) {
+    int sniper = __builtin_ctzll(snipers);
+    snipers &= snipers - 1;
+    if (!(kAttack.between[kingSquare][sniper] & occupied)) return 1;
+  }
+  return 0;
+}

@@ -164,6 +164,10 @@ inline void ClearCode(Game* game, int file, int rank) {
   game->materialBalance -= code >= -KING && code <= KING ? kBalance.values[code + KING][square]
                                                          : PieceBalance(code, file, rank);
 }
+// Whether the king of side on kingSquare is attacked in the position that
+// the bitboards describe; otherKing is the other king's square.
+int KingAttackedOn(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
+                   int otherKing);
 // Whether the king of side standing on kingSquare would be attacked, with
 // occupied the squares that block lines and captured the squares whose pieces
 // no longer attack (a piece just taken there); otherKing is the square of the
@@ -223,7 +227,10 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child);
 // as a copy with the move made would give it, recording the move in the
 // history as MakeMove does; ordinary moves and captures are scored without
 // building the copy.
-int ScoreAfterMove(const Game* parent, const Move& move, int withMoves);
+// A caller that only needs scores below bound may pass it: a score at or
+// above bound may then come back as any value at or above bound.
+int ScoreAfterMove(const Game* parent, const Move& move, int withMoves,
+                   int bound = MATE_SCORE + 1);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search).

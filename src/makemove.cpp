@@ -269,7 +269,7 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-int ScoreAfterMove(const Game* parent, const Move& move, int withMoves) {
+int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
   PieceCode target = parent->board[tf][tr];
@@ -314,10 +314,15 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves) {
   const PieceEntry& ownKing = white ? parent->whitePieces[0] : parent->blackPieces[0];
   const PieceEntry& nextKing = white ? parent->blackPieces[0] : parent->whitePieces[0];
   int moverKing = kind == KING ? to : SquareOf(ownKing.file, ownKing.rank);
-  int inCheck;
-  if (AnyLegalMove(colours, kinds, side, SquareOf(nextKing.file, nextKing.rank), moverKing,
-                   &inCheck))
+  int nextKingSquare = SquareOf(nextKing.file, nextKing.rank);
+  // With a legal move the score stands, without one it is 0 (stalemate) or,
+  // in check, a mate. When both of the first two are at or above bound and the
+  // king is not in check, the caller cannot tell them apart: no need to look.
+  if (score >= bound && 0 >= bound &&
+      !KingAttackedOn(colours, kinds, side, nextKingSquare, moverKing))
     return score;
+  int inCheck;
+  if (AnyLegalMove(colours, kinds, side, nextKingSquare, moverKing, &inCheck)) return score;
   if (kind == PAWN && (tr - fr == 2 || fr - tr == 2)) {
     // The one reply may be an en-passant capture of this pawn: ask a copy.
     Game child;

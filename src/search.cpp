@@ -30,7 +30,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
     if (best > alpha) alpha = best;
     int v;
     if (leaves) {
-      v = -ScoreAfterMove(game, list[i], 1);
+      v = -ScoreAfterMove(game, list[i], 1, -best);  // only a v above best counts
     } else {
       Game copy;
       PlayOnCopy(game, list[i], &copy);
