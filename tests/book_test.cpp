@@ -17,6 +17,7 @@
 #include "game.h"
 #include "helpers.h"
 #include "position_check.h"
+#include "reference.h"
 
 using namespace velmo_test;
 
@@ -269,20 +270,24 @@ std::set<std::vector<std::string>> LinePrefixes(const std::string& content) {
   return prefixes;
 }
 
-// Plays every line of the tree from node, checking each move against the rules.
-void WalkLegally(const Book& book, int node, const Game& game, const std::string& line,
-                 int* moves) {
+// Plays every line of the tree from node, checking each move against the
+// engine's rules and against the independent model.
+void WalkLegally(const Book& book, int node, const Game& game, const reference::Position& model,
+                 const std::string& line, int* moves) {
   for (int i = 0; i < book.nodes[node].count; i++) {
     const char* text = book.nodes[node].moves[i];
     std::string here = line + " " + text;
     ASSERT_TRUE(IsMoveStr(text)) << here;
-    ASSERT_TRUE(IsPossible(text, &game, 0) && IsLegal(text, &game, 0)) << "illegal:" << here;
+    ASSERT_TRUE(reference::Accepts(model, text)) << "illegal:" << here;
+    ASSERT_TRUE(IsPossible(text, &game, 0) && IsLegal(text, &game, 0)) << "refused:" << here;
     Game next = game;
     MakeMoveStr(text, &next);
     ASSERT_TRUE(Consistent(next)) << here;
+    reference::Position nextModel = model;
+    reference::Play(&nextModel, text);
     (*moves)++;
     ASSERT_GT(book.nodes[node].next[i], node) << here;
-    WalkLegally(book, book.nodes[node].next[i], next, here, moves);
+    WalkLegally(book, book.nodes[node].next[i], next, nextModel, here, moves);
   }
 }
 
@@ -305,7 +310,7 @@ TEST(ShippedBook, FitsTheTableAndEveryLineIsLegal) {
   for (const auto& [before, moves] : replies) EXPECT_LE(moves.size(), (size_t)BOOK_MOVES);
 
   int moves = 0;
-  WalkLegally(*book, 0, StartGame(), "", &moves);
+  WalkLegally(*book, 0, StartGame(), reference::Start(), "", &moves);
   EXPECT_EQ(moves, book->nodeCount);
 }
 
@@ -359,10 +364,7 @@ TEST(BookInTheEngine, ABookMoveThatDoesNotFitIsNotPlayed) {
     ASSERT_EQ(last.rfind("move ", 0), 0u) << c.book << r.out;
     std::string reply = last.substr(5);
     EXPECT_NE(reply, c.bad);
-    Game game = StartGame();
-    Play(&game, "e2e4");
-    EXPECT_TRUE(IsMoveStr(reply.c_str()) && IsPossible(reply.c_str(), &game, 0) &&
-                IsLegal(reply.c_str(), &game, 0))
+    EXPECT_TRUE(reference::Accepts(reference::After(reference::Start(), "e2e4"), reply))
         << c.book << " replied " << reply;
   }
 }

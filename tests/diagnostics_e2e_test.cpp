@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "helpers.h"
+#include "reference.h"
 
 using namespace velmo_test;
 
@@ -100,10 +101,9 @@ const char* kAfterCaptureBoard =
     "#     a   b   c   d   e   f   g   h\n"
     "#\n";
 
+// What accepting the last of moves prints: the board after them.
 std::string Accepted(const char* moves) {
-  Game game = StartGame();
-  Play(&game, moves);
-  return "# Move accepted\n" + Diagram(game);
+  return "# Move accepted\n" + reference::Diagram(reference::After(reference::Start(), moves));
 }
 
 // One session in force mode through every diagnostic command but "test",
@@ -263,8 +263,7 @@ TEST(DiagnosticCommands, SearchAfterSplyPlaysAMove) {
   EXPECT_EQ("20", Fields(lines[3])[3]);  // the start position's move count
   ASSERT_EQ(0u, lines.back().rfind("move ", 0)) << r.out;
   std::string move = lines.back().substr(5);
-  std::vector<std::string> legal = GeneratedMoves(StartGame());
-  EXPECT_NE(legal.end(), std::find(legal.begin(), legal.end(), move)) << move;
+  EXPECT_TRUE(reference::Accepts(reference::Start(), move)) << move;
   EXPECT_EQ(0, r.status);
 }
 

@@ -9,10 +9,22 @@
 #include <vector>
 
 #include "helpers.h"
+#include "reference.h"
 
 namespace {
 
 using namespace velmo_test;
+using reference::After;
+using reference::Position;
+
+// The expected positions come from the independent model, so that a fault
+// of the engine's move execution cannot hide in its own expectations.
+Position Start() {
+  return reference::Start();
+}
+Position ModelOf(const std::string& fen) {
+  return reference::FromFen(fen);
+}
 
 const std::string kStartNoBook = std::string(kBanner) + kNoBook;
 
@@ -48,9 +60,9 @@ EngineMove SplitEngineMove(const std::string& text) {
 }
 
 // The board, time line and move line that end an engine move.
-std::string MoveTail(const Game& after, int timeLeft, const std::string& move) {
-  return Diagram(after) + "# Time left: " + std::to_string(timeLeft) + " seconds\nmove " + move +
-         "\n";
+std::string MoveTail(const Position& after, int timeLeft, const std::string& move) {
+  return reference::Diagram(after) + "# Time left: " + std::to_string(timeLeft) +
+         " seconds\nmove " + move + "\n";
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
@@ -60,22 +72,21 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 // Checks a searched move that starts text and returns what follows it.
 // game is the position the engine searched; clock holds the engine's time
 // before the move and receives the time after it.
-std::string ExpectSearchedMove(const std::string& text, const Game& game, int* clock,
+std::string ExpectSearchedMove(const std::string& text, const Position& game, int* clock,
                                std::string* played = nullptr) {
   EngineMove m = SplitEngineMove(text);
   if (m.lines.empty()) {
     ADD_FAILURE() << "no thinking line in:\n" << text;
     return "";
   }
-  const std::vector<std::string> legal = GeneratedMoves(game);
+  const std::vector<std::string> legal = reference::LegalTexts(game);
   for (size_t i = 0; i < m.lines.size(); i++) {
     EXPECT_EQ(m.lines[i].depth, (int)i + 1);
     EXPECT_EQ(m.lines[i].n, (int)legal.size());
     EXPECT_TRUE(Contains(legal, m.lines[i].move)) << m.lines[i].move;
   }
   const Thinking& last = m.lines.back();
-  Game after = game;
-  Play(&after, last.move);
+  Position after = After(game, last.move);
   // The milliseconds plus one are charged in whole seconds, the fraction dropped.
   *clock -= (int)((last.ms + 1) / 1000);
   std::string tail = MoveTail(after, *clock, last.move);
@@ -105,8 +116,7 @@ TEST(EngineTurn, BookMoveAtTheStartWithoutThinking) {
   // The book chooses at random between its two first moves.
   bool matched = false;
   for (const char* move : {"e2e4", "d2d4"}) {
-    Game after = StartGame();
-    Play(&after, move);
+    Position after = After(Start(), move);
     if (r.out == prefix + MoveTail(after, 7200, move)) matched = true;
   }
   EXPECT_TRUE(matched) << r.out;
@@ -120,12 +130,10 @@ TEST(EngineTurn, BookAnswerToTheOpponentsMove) {
   TempDir dir;
   dir.Write("velmo.bk", "e2e4 e7e5 #\n");
   RunResult r = RunEngineIn(dir, "new\ne2e4\nquit\n");
-  Game afterE4 = StartGame();
-  Play(&afterE4, "e2e4");
-  Game afterE5 = afterE4;
-  Play(&afterE5, "e7e5");
-  EXPECT_EQ(r.out, std::string(kBanner) + "# Move accepted\n" + Diagram(afterE4) + "# Thinking\n" +
-                       MoveTail(afterE5, 7200, "e7e5"));
+  Position afterE4 = After(Start(), "e2e4");
+  Position afterE5 = After(afterE4, "e7e5");
+  EXPECT_EQ(r.out, std::string(kBanner) + "# Move accepted\n" + reference::Diagram(afterE4) +
+                       "# Thinking\n" + MoveTail(afterE5, 7200, "e7e5"));
 }
 
 TEST(EngineTurn, HintSearchesEvenInTheBookAndLeavesItInUse) {
@@ -141,9 +149,8 @@ TEST(EngineTurn, HintSearchesEvenInTheBookAndLeavesItInUse) {
   std::string hintLine = "Hint: " + (hint.lines.empty() ? "" : hint.lines.back().move) + "\n";
   ASSERT_EQ(hint.rest.substr(0, hintLine.size()), hintLine) << r.out;
   // Then "go" plays the book move: the book is still in use.
-  Game after = StartGame();
-  Play(&after, "e2e4");
-  EXPECT_EQ(hint.rest.substr(hintLine.size()), "# Thinking\n" + MoveTail(after, 2, "e2e4"));
+  EXPECT_EQ(hint.rest.substr(hintLine.size()),
+            "# Thinking\n" + MoveTail(After(Start(), "e2e4"), 2, "e2e4"));
 }
 
 TEST(EngineTurn, BookMoveThatDoesNotFitIsNotPlayed) {
@@ -156,10 +163,9 @@ TEST(EngineTurn, BookMoveThatDoesNotFitIsNotPlayed) {
   ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
   std::string first;
   int clock = 2;
-  std::string rest = ExpectSearchedMove(r.out.substr(prefix.size()), StartGame(), &clock, &first);
-  Game game = StartGame();
-  Play(&game, first + " e7e5");
-  std::string accepted = "# Move accepted\n" + Diagram(game);
+  std::string rest = ExpectSearchedMove(r.out.substr(prefix.size()), Start(), &clock, &first);
+  Position game = After(Start(), first + " e7e5");
+  std::string accepted = "# Move accepted\n" + reference::Diagram(game);
   ASSERT_EQ(rest.substr(0, accepted.size()), accepted) << r.out;
   EXPECT_EQ(ExpectSearchedMove(rest.substr(accepted.size()), game, &clock), "");
 }
@@ -173,8 +179,7 @@ TEST(EngineTurn, WithoutABookTheEngineSearchesAtOnce) {
   ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook) << r.out;
   EngineMove m = SplitEngineMove(r.out.substr(kStartNoBook.size()));
   int clock = 2;
-  EXPECT_EQ(ExpectSearchedMove(r.out.substr(kStartNoBook.size()), StartGame(), &clock), "")
-      << r.out;
+  EXPECT_EQ(ExpectSearchedMove(r.out.substr(kStartNoBook.size()), Start(), &clock), "") << r.out;
   // One timing record per iteration, with the share of 2 s over 40 moves.
   std::vector<std::string> logs = dir.FilesEndingWith("-2.log");
   ASSERT_EQ(logs.size(), 1u);
@@ -191,9 +196,8 @@ TEST(EngineTurn, SearchedAnswerAfterLeavingTheBook) {
   TempDir dir;
   dir.Write("velmo.bk", "e2e4 e7e5 #\n");
   RunResult r = RunEngineIn(dir, "new\nlevel 40 0:2 0\na2a3\nquit\n");
-  Game game = StartGame();
-  Play(&game, "a2a3");
-  std::string prefix = std::string(kBanner) + "# Move accepted\n" + Diagram(game);
+  Position game = After(Start(), "a2a3");
+  std::string prefix = std::string(kBanner) + "# Move accepted\n" + reference::Diagram(game);
   ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
   int clock = 2;
   EXPECT_EQ(ExpectSearchedMove(r.out.substr(prefix.size()), game, &clock), "");
@@ -202,9 +206,8 @@ TEST(EngineTurn, SearchedAnswerAfterLeavingTheBook) {
 TEST(EngineTurn, SingleLegalMoveIsSentWithoutThinkingOrCharge) {
   RunResult r =
       RunEngine("force\nsetboard " + std::string(kOneMoveWhite) + "\nlevel 40 0:2 0\ngo\nquit\n");
-  Game after = FromFen(kOneMoveWhite);
-  Play(&after, "h1g2");
-  EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n" + MoveTail(after, 2, "h1g2"));
+  EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n" +
+                       MoveTail(After(ModelOf(kOneMoveWhite), "h1g2"), 2, "h1g2"));
 }
 
 TEST(EngineTurn, NoLegalMoveAtTheEnginesTurn) {
@@ -215,8 +218,8 @@ TEST(EngineTurn, NoLegalMoveAtTheEnginesTurn) {
     RunResult r = RunEngine("force\nsetboard " + std::string(fen) +
                             "\ngo\nping 1\nboard\ngo\nping 2\nquit\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n# Engine error\npong 1\n" + Diagram(FromFen(fen)) +
-                         "# Thinking\n# Engine error\npong 2\n")
+    EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n# Engine error\npong 1\n" +
+                         reference::Diagram(ModelOf(fen)) + "# Thinking\n# Engine error\npong 2\n")
         << fen;
   }
 }
@@ -225,10 +228,9 @@ TEST(EngineTurn, NewGameAfterAnEngineError) {
   // "new" gives the engine Black again; it answers White's first move.
   RunResult r = RunEngine("force\nsetboard " + std::string(kStalematedBlack) +
                           "\ngo\nnew\nlevel 40 0:2 0\ne2e4\nquit\n");
-  Game game = StartGame();
-  Play(&game, "e2e4");
+  Position game = After(Start(), "e2e4");
   std::string prefix =
-      kStartNoBook + "# Thinking\n# Engine error\n# Move accepted\n" + Diagram(game);
+      kStartNoBook + "# Thinking\n# Engine error\n# Move accepted\n" + reference::Diagram(game);
   ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
   int clock = 2;
   EXPECT_EQ(ExpectSearchedMove(r.out.substr(prefix.size()), game, &clock), "");
@@ -261,8 +263,7 @@ TEST(EngineTurn, ClockRefillAtTheEndOfTheFirstControl) {
   };
   for (const Case& c : cases) {
     RunResult r = RunEngine("force\nsetboard " + c.fen + "\n" + c.level + "\ngo\nquit\n");
-    Game after = FromFen(c.fen);
-    Play(&after, "h1g2");  // the king takes the queen, for either colour
+    Position after = After(ModelOf(c.fen), "h1g2");  // the king takes the queen, for either colour
     EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n" + MoveTail(after, c.timeLeft, "h1g2"))
         << c.fen << " " << c.level;
   }
@@ -279,7 +280,7 @@ TEST(EngineTurn, ClockRefillAfterASearchedMove) {
   EXPECT_EQ(m.lines[0].score, 10000);
   EXPECT_EQ(m.lines[0].move, "a8a1");
   int clock = 60 + 60;  // the charge, then the refill of the control's 60 s
-  EXPECT_EQ(ExpectSearchedMove(text, FromFen(fen), &clock), "");
+  EXPECT_EQ(ExpectSearchedMove(text, ModelOf(fen), &clock), "");
 }
 
 // ---------------------------------------------------------------- hint
@@ -289,18 +290,16 @@ TEST(EngineTurn, HintChangesNothing) {
   const std::string views = "board\nhist\npieces\n";
   RunResult plain = RunEngine(setup + views + "quit\n");
   RunResult hinted = RunEngine(setup + "hint\n" + views + "quit\n");
-  Game afterE4 = StartGame();
-  Play(&afterE4, "e2e4");
-  Game game = afterE4;
-  Play(&game, "e7e5");
-  std::string prefix = std::string(kBanner) + kNoBook + "# Move accepted\n" + Diagram(afterE4) +
-                       "# Move accepted\n" + Diagram(game);
+  Position afterE4 = After(Start(), "e2e4");
+  Position game = After(afterE4, "e7e5");
+  std::string prefix = std::string(kBanner) + kNoBook + "# Move accepted\n" +
+                       reference::Diagram(afterE4) + "# Move accepted\n" + reference::Diagram(game);
   ASSERT_EQ(plain.out.substr(0, prefix.size()), prefix);
   ASSERT_EQ(hinted.out.substr(0, prefix.size()), prefix);
   EngineMove hint = SplitEngineMove("# Thinking\n" + hinted.out.substr(prefix.size()));
   ASSERT_FALSE(hint.lines.empty()) << hinted.out;
   std::string move = hint.lines.back().move;
-  EXPECT_TRUE(Contains(GeneratedMoves(game), move)) << move;
+  EXPECT_TRUE(reference::Accepts(game, move)) << move;
   // After the hint line the views are exactly those of the game without it.
   EXPECT_EQ(hint.rest, "Hint: " + move + "\n" + plain.out.substr(prefix.size()));
   EXPECT_EQ(hinted.out.find("move "), std::string::npos);
@@ -314,7 +313,7 @@ TEST(EngineTurn, HintWithoutASearch) {
   for (Case c : {Case{kMatedWhite, "Hint: a1a1\n"}, Case{kStalematedBlack, "Hint: a1a1\n"},
                  Case{kOneMoveWhite, "Hint: h1g2\n"}, Case{kOneMoveBlack, "Hint: h1g2\n"}}) {
     RunResult r = RunEngine("force\nsetboard " + std::string(c.fen) + "\nhint\nboard\nquit\n");
-    EXPECT_EQ(r.out, kStartNoBook + c.reply + Diagram(FromFen(c.fen))) << c.fen;
+    EXPECT_EQ(r.out, kStartNoBook + c.reply + reference::Diagram(ModelOf(c.fen))) << c.fen;
   }
 }
 
@@ -345,7 +344,7 @@ TEST(EngineTurn, SearchSettingsReadTheirNumberFromTheNextLine) {
     EXPECT_EQ(m.lines[0].score, c.depthOneScore) << c.name;
     EXPECT_EQ(m.lines[0].move, "d5c7") << c.name;
     int clock = 2;
-    EXPECT_EQ(ExpectSearchedMove(text, FromFen(kFork), &clock), "") << c.name;
+    EXPECT_EQ(ExpectSearchedMove(text, ModelOf(kFork), &clock), "") << c.name;
   }
 }
 

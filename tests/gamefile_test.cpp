@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "helpers.h"
+#include "reference.h"
 
 using namespace velmo_test;
 
@@ -266,12 +267,10 @@ TEST(GameFileCommands, SaveAtStartThenOpen) {
   EXPECT_EQ("0\n", dir.Read("start.txt"));
 
   RunResult opened = RunEngineIn(dir, "force\ne2e4\nopen\nstart.txt\nhist\nboard\nquit\n");
-  std::string afterMove = "# Move accepted\n" + [] {
-    Game g = StartGame();
-    Play(&g, "e2e4");
-    return Diagram(g);
-  }();
-  EXPECT_EQ(Start() + afterMove + "# start.txt opened.\n" + Diagram(StartGame()), opened.out);
+  std::string afterMove =
+      "# Move accepted\n" + reference::Diagram(reference::After(reference::Start(), "e2e4"));
+  EXPECT_EQ(Start() + afterMove + "# start.txt opened.\n" + reference::Diagram(reference::Start()),
+            opened.out);
   EXPECT_EQ("", opened.err);
 }
 
@@ -286,7 +285,9 @@ TEST(GameFileCommands, SaveAndOpenRoundTripWithPromotions) {
   EXPECT_EQ(kPromotionFile, dir.Read("promo.txt"));
 
   RunResult opened = RunEngineIn(dir, "open\npromo.txt\nhist\nboard\nquit\n");
-  EXPECT_EQ(Start() + "# promo.txt opened.\n" + kPromotionHist + Diagram(FromFen(kPromotionFen)),
+  reference::Position played = reference::After(reference::Start(), kPromotionMoves);
+  EXPECT_EQ(reference::Diagram(played), reference::Diagram(reference::FromFen(kPromotionFen)));
+  EXPECT_EQ(Start() + "# promo.txt opened.\n" + kPromotionHist + reference::Diagram(played),
             opened.out);
   EXPECT_EQ("", opened.err);
 }
@@ -294,14 +295,14 @@ TEST(GameFileCommands, SaveAndOpenRoundTripWithPromotions) {
 TEST(GameFileCommands, OpenMissingFileGivesTheStartPosition) {
   TempDir dir;
   RunResult r = RunEngineIn(dir, "force\ne2e4\ne7e5\nopen\nnope.txt\nhist\nboard\nquit\n");
-  Game played = StartGame();
+  reference::Position played = reference::Start();
   std::string moves;
   for (const char* move : {"e2e4", "e7e5"}) {
-    Play(&played, move);
-    moves += "# Move accepted\n" + Diagram(played);
+    played = reference::After(played, move);
+    moves += "# Move accepted\n" + reference::Diagram(played);
   }
   // Nothing after the moves but the empty history and the start position.
-  EXPECT_EQ(Start() + moves + Diagram(StartGame()), r.out);
+  EXPECT_EQ(Start() + moves + reference::Diagram(reference::Start()), r.out);
   EXPECT_EQ(std::string("Error opening file: ") + std::strerror(ENOENT) + "\n", r.err);
   EXPECT_EQ(0, r.status);
 }
@@ -335,9 +336,9 @@ TEST(GameFileCommands, OpenHandsTheTurnToTheEngineWithoutTheBook) {
   EXPECT_EQ("1 10000 30 d8h4", depth + " " + score + " " + count + " " + move) << lines[0];
   EXPECT_EQ(std::string::npos, milliseconds.find_first_not_of("0123456789")) << lines[0];
   EXPECT_FALSE(thinking >> more) << lines[0];
-  Game mated = StartGame();
-  Play(&mated, "f2f3 e7e5 g2g4 d8h4");
-  EXPECT_EQ(r.out.substr(0, head.size()) + lines[0] + "\n" + Diagram(mated) +
+  reference::Position mated = reference::After(reference::Start(), "f2f3 e7e5 g2g4 d8h4");
+  EXPECT_EQ(reference::Score(mated), -10000);
+  EXPECT_EQ(r.out.substr(0, head.size()) + lines[0] + "\n" + reference::Diagram(mated) +
                 "# Time left: 7200 seconds\nmove d8h4\n",
             r.out);
 }

@@ -6,16 +6,14 @@
 
 #include "game.h"
 #include "helpers.h"
+#include "reference.h"
 
 namespace {
 
-using velmo_test::Diagram;
 using velmo_test::kBanner;
 using velmo_test::kNoBook;
 using velmo_test::Lines;
-using velmo_test::Play;
 using velmo_test::RunEngine;
-using velmo_test::StartGame;
 
 const char* kStartList =
     "Possible moves (20): b1c3 b1a3 g1h3 g1f3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 "
@@ -26,10 +24,9 @@ const char* kAfterE4List =
 
 TEST(GenerationCommands, StartPositionAndAfterE4) {
   auto run = RunEngine("force\nlist\nslist\neval\ne2e4\nlist\nslist\neval\nquit\n");
-  Game afterE4 = StartGame();
-  Play(&afterE4, "e2e4");
+  reference::Position afterE4 = reference::After(reference::Start(), "e2e4");
   std::string expected = std::string(kBanner) + kNoBook + kStartList + "Possible moves (0): \n" +
-                         "0\n" + "# Move accepted\n" + Diagram(afterE4) + kAfterE4List +
+                         "0\n" + "# Move accepted\n" + reference::Diagram(afterE4) + kAfterE4List +
                          "Possible moves (0): \n" + "-2\n";
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.status, 0);

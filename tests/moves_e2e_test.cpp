@@ -8,19 +8,30 @@
 
 #include "game.h"
 #include "helpers.h"
-#include "position_check.h"
+#include "reference.h"
 
 using namespace velmo_test;
+using reference::Position;
 
 namespace {
 
 const char* kLevel = "level 40 0:2 0\n";  // a few milliseconds a move
 
+// The positions the sessions expect come from the independent model, so
+// that a fault of the engine's move execution cannot hide in its own
+// expectations.
+Position Start() {
+  return reference::Start();
+}
+Position ModelOf(const std::string& fen) {
+  return reference::FromFen(fen);
+}
+
 // What the program prints for an accepted move; plays it on game.
-std::string Accepted(Game* game, const std::string& move) {
-  MakeMoveStr(move.c_str(), game);
-  EXPECT_TRUE(Consistent(*game)) << move;
-  return "# Move accepted\n" + Diagram(*game);
+std::string Accepted(Position* game, const std::string& move) {
+  EXPECT_TRUE(reference::Accepts(*game, move)) << move << " is not legal here";
+  reference::Play(game, move);
+  return "# Move accepted\n" + reference::Diagram(*game);
 }
 
 std::string Refused(const std::string& reason, const std::string& move) {
@@ -60,7 +71,7 @@ class Transcript {
   // The engine's turn: the thinking lines (when it searches, at least one),
   // the board after its move, its clock and the move, which must be legal
   // in game; the move is played on game and returned.
-  std::string EngineMove(Game* game, bool searches) {
+  std::string EngineMove(Position* game, bool searches) {
     Expect("# Thinking\n");
     int thinking = 0;
     while (at_ < lines_.size() && IsThinkingLine(lines_[at_])) {
@@ -70,7 +81,7 @@ class Transcript {
     if (searches) EXPECT_GE(thinking, 1) << "the engine did not search" << Context();
     else
       EXPECT_EQ(thinking, 0) << "the engine searched instead of playing from the book" << Context();
-    size_t boardLines = Lines(Diagram(*game)).size();
+    size_t boardLines = Lines(reference::Diagram(*game)).size();
     if (at_ + boardLines + 2 > lines_.size()) {
       ADD_FAILURE() << "output ended inside the engine's turn" << Context();
       at_ = lines_.size();
@@ -83,14 +94,12 @@ class Transcript {
     const std::string& moveLine = lines_[at_++];
     EXPECT_EQ(moveLine.rfind("move ", 0), 0u) << moveLine;
     std::string move = moveLine.substr(moveLine.find(' ') + 1);
-    EXPECT_TRUE(IsMoveStr(move.c_str()) && IsPossible(move.c_str(), game, 0) &&
-                IsLegal(move.c_str(), game, 0))
-        << "the engine played " << move;
-    if (!IsMoveStr(move.c_str())) return move;
-    MakeMoveStr(move.c_str(), game);
-    EXPECT_TRUE(Consistent(*game));
+    bool legal = reference::Accepts(*game, move);
+    EXPECT_TRUE(legal) << "the engine played " << move;
+    if (!legal) return move;
+    reference::Play(game, move);
     std::vector<std::string> board(lines_.begin() + boardAt, lines_.begin() + boardAt + boardLines);
-    EXPECT_EQ(board, Lines(Diagram(*game))) << "board after " << move;
+    EXPECT_EQ(board, Lines(reference::Diagram(*game))) << "board after " << move;
     return move;
   }
 
@@ -123,7 +132,7 @@ std::string StartUpWithoutBook() {
 // ---------------------------------------------------------------- the opponent's moves
 
 TEST(OpponentMoves, ForceModeSessionAcceptsAndRefuses) {
-  Game game = StartGame();
+  Position game = Start();
   std::string script = "force\n";
   std::string expected = StartUpWithoutBook();
   struct Step {
@@ -149,7 +158,12 @@ TEST(OpponentMoves, ForceModeSessionAcceptsAndRefuses) {
   };
   for (const Step& s : steps) {
     script += std::string(s.move) + "\n";
-    expected += s.reason[0] ? Refused(s.reason, s.move) : Accepted(&game, s.move);
+    if (s.reason[0]) {
+      EXPECT_FALSE(reference::Accepts(game, s.move)) << s.move;
+      expected += Refused(s.reason, s.move);
+    } else {
+      expected += Accepted(&game, s.move);
+    }
   }
   script += "hist\nquit\n";
   expected += "1. e2-e4  e7-e5\n2. f1-b5  c7-c6\n3. g1-f3  d8-g5\n4. e1-g1\n";
@@ -161,7 +175,7 @@ TEST(OpponentMoves, ForceModeSessionAcceptsAndRefuses) {
 
 TEST(OpponentMoves, PromotionNeedsItsPieceLetter) {
   const char* fen = "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1";
-  Game game = FromFen(fen);
+  Position game = ModelOf(fen);
   std::string expected = StartUpWithoutBook();
   expected += "# Illegal move (no promotion piece): b7b8\n# Illegal move: b7b8\n";
   expected += "# Illegal move (no promotion piece): b7b8k\n# Illegal move: b7b8k\n";
@@ -178,7 +192,7 @@ TEST(OpponentMoves, PromotionNeedsItsPieceLetter) {
 }
 
 TEST(OpponentMoves, TheEngineRepliesToAnAcceptedMoveOnly) {
-  Game game = StartGame();
+  Position game = Start();
   RunResult r = RunEngine(std::string(kLevel) + "e2e4\na2a5\na8a6\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -195,7 +209,7 @@ TEST(OpponentMoves, TheEngineRepliesToAnAcceptedMoveOnly) {
 // "white" can hand the move to the side that gives check; the king in check
 // is still never taken, neither by the opponent nor by the engine.
 TEST(OpponentMoves, AKingInCheckIsNotTakenAfterTheSideToMoveChanged) {
-  Game game = StartGame();
+  Position game = Start();
   RunResult r = RunEngine(std::string("force\ne2e4\nf7f6\nd1h5\nwhite\nforce\nh5e8\n") + kLevel +
                           "go\nquit\n");
   EXPECT_EQ(r.status, 0);
@@ -205,19 +219,19 @@ TEST(OpponentMoves, AKingInCheckIsNotTakenAfterTheSideToMoveChanged) {
   t.Expect(Accepted(&game, "e2e4"));
   t.Expect(Accepted(&game, "f7f6"));
   t.Expect(Accepted(&game, "d1h5"));
-  game.sideToMove = 0;
-  game.epFile = -1;
+  game.board.side = 0;
+  game.board.ep = -1;
   t.Expect("# Illegal move (can't take the king): h5e8\n# Illegal move: h5e8\n");
   std::string move = t.EngineMove(&game, true);
   EXPECT_NE(move.substr(2, 2), "e8");
-  EXPECT_EQ(game.blackPieces[0].kind, -KING);
+  EXPECT_EQ(game.board.sq[60], -KING);
   t.ExpectEnd();
 }
 
 TEST(OpponentMoves, AFullHistoryRefusesTheNextMove) {
   // Full-move 500 with White to move is half-move 998; two moves fill the game.
   const char* fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 500";
-  Game game = FromFen(fen);
+  Position game = ModelOf(fen);
   RunResult r = RunEngine(std::string("force\nsetboard ") + fen +
                           "\ne1e2\ne8e7\ne2e3\nhist\nboard\nundo\ne8d7\nquit\n");
   EXPECT_EQ(r.status, 0);
@@ -232,9 +246,8 @@ TEST(OpponentMoves, AFullHistoryRefusesTheNextMove) {
   EXPECT_NE(refusal.find("e2e3"), std::string::npos) << refusal;
   EXPECT_EQ(refusal.find("accepted"), std::string::npos) << refusal;
   t.Expect("500. e1-e2  e8-e7\n");
-  t.Expect(Diagram(game));
-  game = FromFen(fen);
-  MakeMoveStr("e1e2", &game);
+  t.Expect(reference::Diagram(game));
+  game = reference::After(ModelOf(fen), "e1e2");
   t.Expect(Accepted(&game, "e8d7"));  // the take-back made room again
   t.ExpectEnd();
 }
@@ -247,7 +260,7 @@ TEST(BookSessions, TheEngineFollowsTheBookWithoutThinkingAndLeavesIt) {
   RunResult r = RunEngineIn(dir, std::string("book\n") + kLevel + "e2e4\ng1f3\nd2d4\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  Game game = StartGame();
+  Position game = Start();
   Transcript t(r.out);
   t.Expect(kBanner);
   t.Expect(
@@ -267,14 +280,14 @@ TEST(BookSessions, TheBookReplyIsExact) {
   TempDir dir;
   dir.Write("velmo.bk", "e2e4 e7e5 g1f3 b8c6 #\ne2e4 e7e5 f1c4 f8c5 #\n");
   RunResult r = RunEngineIn(dir, std::string(kLevel) + "e2e4\nf1c4\nquit\n");
-  Game game = StartGame();
+  Position game = Start();
   std::string expected = kBanner;
   expected += Accepted(&game, "e2e4");
-  MakeMoveStr("e7e5", &game);
-  expected += "# Thinking\n" + Diagram(game) + "# Time left: 2 seconds\nmove e7e5\n";
+  game = reference::After(game, "e7e5");
+  expected += "# Thinking\n" + reference::Diagram(game) + "# Time left: 2 seconds\nmove e7e5\n";
   expected += Accepted(&game, "f1c4");
-  MakeMoveStr("f8c5", &game);
-  expected += "# Thinking\n" + Diagram(game) + "# Time left: 2 seconds\nmove f8c5\n";
+  game = reference::After(game, "f8c5");
+  expected += "# Thinking\n" + reference::Diagram(game) + "# Time left: 2 seconds\nmove f8c5\n";
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -286,7 +299,7 @@ TEST(BookSessions, AMoveWithExtraLettersIsPlayedButLeavesTheBook) {
   RunResult r = RunEngineIn(dir, std::string(kLevel) + "e2e4xyz\nhist\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  Game game = StartGame();
+  Position game = Start();
   Transcript t(r.out);
   t.Expect(kBanner);
   t.Expect(Accepted(&game, "e2e4"));
@@ -303,14 +316,14 @@ TEST(BookSessions, LeavingTheBookLastsUntilNew) {
                                      kLevel + "e2e4\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  Game game = StartGame();
+  Position game = Start();
   Transcript t(r.out);
   t.Expect(kBanner);
-  Game scratch = StartGame();
+  Position scratch = Start();
   t.Expect(Accepted(&scratch, "d2d4"));
   t.Expect(Accepted(&game, "e2e4"));
   t.EngineMove(&game, true);
-  game = StartGame();
+  game = Start();
   t.Expect(Accepted(&game, "e2e4"));
   EXPECT_EQ(t.EngineMove(&game, false), "e7e5");
   t.ExpectEnd();
@@ -320,18 +333,18 @@ TEST(BookSessions, LeavingTheBookLastsUntilNew) {
 
 TEST(TakeBack, ReplaysFromASetUpPositionAndStopsThere) {
   const char* fen = "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 20";
-  Game start = FromFen(fen);
-  Game game = start;
+  Position start = ModelOf(fen);
+  Position game = start;
   std::string script = std::string("force\nsetboard ") + fen + "\n";
   script += "e1g1\ne8c8\nhist\nundo\nboard\nhist\nremove\nboard\nhist\ne1g1\nquit\n";
   std::string expected = StartUpWithoutBook();
   expected += Accepted(&game, "e1g1");
-  Game afterCastling = game;
+  Position afterCastling = game;
   expected += Accepted(&game, "e8c8");
   expected += "20. e1-g1  e8-c8\n";
-  expected += Diagram(afterCastling);  // undo
+  expected += reference::Diagram(afterCastling);  // undo
   expected += "20. e1-g1\n";
-  expected += Diagram(start);  // remove goes back to the set-up position and stays there
+  expected += reference::Diagram(start);  // remove goes back to the set-up position and stays there
   game = start;
   expected += Accepted(&game, "e1g1");  // the castling right came back with it
   RunResult r = RunEngine(script);
@@ -341,17 +354,17 @@ TEST(TakeBack, ReplaysFromASetUpPositionAndStopsThere) {
 }
 
 TEST(TakeBack, AChangeOfTheSideToMoveStartsTheHistoryAnew) {
-  Game game = StartGame();
+  Position game = Start();
   std::string expected = StartUpWithoutBook();
   expected += Accepted(&game, "e2e4");
-  game.sideToMove = 0;  // "white": White moves again
-  game.epFile = -1;
-  Game restart = game;
+  game.board.side = 0;  // "white": White moves again
+  game.board.ep = -1;
+  Position restart = game;
   expected += Accepted(&game, "d2d4");
-  expected += "  d2-d4\n";                 // half-move 2 of the game
-  expected += Diagram(restart);            // undo
-  expected += Diagram(restart);            // undo again stays there
-  expected += Accepted(&restart, "g1f3");  // still White to move
+  expected += "  d2-d4\n";                  // half-move 2 of the game
+  expected += reference::Diagram(restart);  // undo
+  expected += reference::Diagram(restart);  // undo again stays there
+  expected += Accepted(&restart, "g1f3");   // still White to move
   RunResult r = RunEngine(
       "force\ne2e4\nwhite\nforce\nd2d4\nhist\nundo\nboard\nhist\nundo\n"
       "board\ng1f3\nquit\n");
@@ -372,15 +385,13 @@ TEST(TakeBack, NewAndOpenStartTheHistoryAtTheStartPosition) {
   EXPECT_EQ(r.err, "");
   Transcript t(r.out);
   t.Expect(StartUpWithoutBook());
-  Game set = FromFen(fen);
+  Position set = ModelOf(fen);
   t.Expect(Accepted(&set, "e1e2"));
-  Game game = StartGame();
+  Position game = Start();
   t.Expect(Accepted(&game, "e2e4"));
-  t.Expect(Diagram(StartGame()));
+  t.Expect(reference::Diagram(Start()));
   t.Expect("# game.txt opened.\n");
-  Game opened = StartGame();
-  Play(&opened, "e2e4");
-  t.Expect(Diagram(opened));
+  t.Expect(reference::Diagram(reference::After(Start(), "e2e4")));
   t.ExpectEnd();
 }
 
@@ -391,15 +402,15 @@ TEST(TakeBack, TheEngineMovesAgainAfterUndoButNotAfterRemove) {
   RunResult r = RunEngine(std::string("setboard ") + fen + "\ng1h1\nundo\nremove\nboard\nquit\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  Game game = FromFen(fen);
+  Position game = ModelOf(fen);
   Transcript t(r.out);
   t.Expect(StartUpWithoutBook());
   t.Expect(Accepted(&game, "g1h1"));
-  Game beforeReply = game;
+  Position beforeReply = game;
   EXPECT_EQ(t.EngineMove(&game, true), "a8a1");
   game = beforeReply;  // undo takes back the reply; the engine plays again at once
   EXPECT_EQ(t.EngineMove(&game, true), "a8a1");
-  t.Expect(Diagram(FromFen(fen)));  // remove: the opponent is to move, the engine waits
+  t.Expect(reference::Diagram(ModelOf(fen)));  // remove: the opponent is to move, the engine waits
   t.ExpectEnd();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "helpers.h"
+#include "reference.h"
 
 using namespace velmo_test;
 
@@ -154,8 +155,7 @@ TEST(Protocol, ForceThenGoMakesTheEnginePlayWhite) {
   auto move = std::find_if(thinking, lines.end(),
                            [](const std::string& l) { return l.rfind("move ", 0) == 0; });
   ASSERT_NE(move, lines.end()) << r.out;
-  std::vector<std::string> legal = GeneratedMoves(StartGame());
-  EXPECT_NE(std::find(legal.begin(), legal.end(), move->substr(5)), legal.end()) << *move;
+  EXPECT_TRUE(reference::Accepts(reference::Start(), move->substr(5))) << *move;
 }
 
 TEST(Protocol, WhiteAndForceDoNotStartTheEngine) {

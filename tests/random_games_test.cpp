@@ -53,6 +53,8 @@ const char* const kSetups[] = {
     // Rooks in the corners with every right, and pawns that take them there.
     "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
     "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1",
+    // A second rook on the a- or h-file: leaving it gives up that wing's right.
+    "r3k2r/7R/8/8/8/8/r7/R3K2R w KQkq - 0 1",
 };
 constexpr int kSetupCount = sizeof kSetups / sizeof kSetups[0];
 
@@ -79,6 +81,7 @@ enum Kind {
   kUnderPromotion,
   kCaptureOnACorner,
   kCaptureTakesARight,
+  kRookOffTheCornerGivesUpARight,
   kKindCount
 };
 const char* const kKindNames[kKindCount] = {"White castles short",
@@ -96,6 +99,7 @@ const char* const kKindNames[kKindCount] = {"White castles short",
 struct MoveKinds {
   bool castles = false, enPassant = false, promotes = false, captures = false, corner = false,
        pawn = false;
+  bool rookOffItsCorner = false;  // a rook not on its corner leaves the a- or h-file, right held
 };
 
 MoveKinds KindsOf(const Position& p, const std::string& text) {
@@ -108,6 +112,9 @@ MoveKinds KindsOf(const Position& p, const std::string& text) {
   k.promotes = reference::Promotes(p, from, to);
   k.captures = p.board.sq[to] != 0 || k.enPassant;
   k.corner = p.board.sq[to] != 0 && (to == 0 || to == 7 || to == 56 || to == 63);
+  int side = p.board.side, file = perft::FileOf(from), corner = (side == 0 ? 0 : 56) + file;
+  k.rookOffItsCorner = piece == ROOK && (file == 0 || file == 7) && from != corner &&
+                       p.board.castle[2 * side + (file == 0)];
   return k;
 }
 
@@ -115,7 +122,7 @@ MoveKinds KindsOf(const Position& p, const std::string& text) {
 int WeightOf(const MoveKinds& k) {
   if (k.castles || k.enPassant) return 200;
   if (k.promotes) return 100;
-  if (k.corner) return 60;
+  if (k.corner || k.rookOffItsCorner) return 60;
   if (k.captures) return 6;
   if (k.pawn) return 4;
   return 1;
@@ -152,6 +159,7 @@ void Count(const Position& p, const std::string& move, int* seen) {
   // The right that belongs to each corner: White short, White long, Black short, Black long.
   int right = to == 7 ? 0 : to == 0 ? 1 : to == 63 ? 2 : to == 56 ? 3 : -1;
   if (k.corner && right >= 0 && p.board.castle[right]) seen[kCaptureTakesARight]++;
+  if (k.rookOffItsCorner) seen[kRookOffTheCornerGivesUpARight]++;
 }
 
 // Whether the game has anything left to play but kings.
@@ -321,7 +329,9 @@ TEST(RandomGames, PinnedDigestOfListsAndScores) {
       {1012, 4, 0x669b3fb9c86779ceULL},
       {1013, 5, 0x5c3f37ea28fa5a8bULL},
       {1014, 6, 0x933418bdb3177089ULL},
-      {1015, 7, 0x4bfc5250cb6f3ef3ULL},
+      {1015, 7, 0xede09d95770acc86ULL},
+      {1016, 8, 0x4fd10c7b92e5378eULL},
+      {1017, 8, 0x990b6d76e1eb667eULL},
   };
   // clang-format on
   std::string table;

@@ -114,10 +114,12 @@ inline bool InCheck(const Position& p) {
 }
 
 // The legal moves in the stand-alone generator's order, promotions to a
-// queen only, as the engine generates them.
+// queen only, as the engine generates them. A king is never taken, not
+// even one left in check by a change of the side to move.
 inline std::vector<std::string> LegalTexts(const Position& p) {
   std::vector<std::string> out;
-  for (const perft::Step& m : perft::LegalMoves(p.board)) out.push_back(perft::StepText(m));
+  for (const perft::Step& m : perft::LegalMoves(p.board))
+    if (std::abs(p.board.sq[m.to]) != KING) out.push_back(perft::StepText(m));
   return out;
 }
 
@@ -209,6 +211,18 @@ inline void Play(Position* p, const std::string& text) {
   p->board = perft::Apply(p->board, step);
   std::copy(rights, rights + 4, p->board.castle);
   p->ply++;
+}
+
+// The position after blank-separated moves, each of which must be legal.
+inline Position After(Position p, const std::string& moves) {
+  std::istringstream in(moves);
+  std::string move;
+  while (in >> move) {
+    EXPECT_TRUE(Accepts(p, move)) << move << " is not legal here";
+    if (!Accepts(p, move)) break;
+    Play(&p, move);
+  }
+  return p;
 }
 
 // The record of a move as the engine stores it.
@@ -358,7 +372,7 @@ inline int StaticScore(const Position& p) {
 
 // The static score, or the end of the game when the side to move has no move.
 inline int Score(const Position& p) {
-  if (!perft::LegalMoves(p.board).empty()) return StaticScore(p);
+  if (!LegalTexts(p).empty()) return StaticScore(p);
   return InCheck(p) ? -MATE_SCORE : 0;
 }
 

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "helpers.h"
+#include "reference.h"
 
 namespace {
 
 using namespace velmo_test;
+using reference::Position;
 
 // A running velmo process with pipes to its standard input and output.
 class Engine {
@@ -136,9 +138,10 @@ struct Side {
 
 // Checks one move: the thinking lines, the board after it, the clock line
 // and the move line, in that order. Updates the side's clock and returns
-// the milliseconds of the last thinking line, -1 when there was none.
-long CheckMoveText(const std::string& text, const Game& before, Side* side, const std::string& move,
-                   int halfMove) {
+// the milliseconds of the last thinking line, -1 when there was none. The
+// referee's positions and legal moves come from the independent model.
+long CheckMoveText(const std::string& text, const Position& before, Side* side,
+                   const std::string& move, int halfMove) {
   SCOPED_TRACE("half-move " + std::to_string(halfMove) + " " + move);
   const std::string head = "# Thinking\n";
   EXPECT_EQ(text.substr(0, head.size()), head) << text;
@@ -148,7 +151,7 @@ long CheckMoveText(const std::string& text, const Game& before, Side* side, cons
   int depth = 0;
   long ms = -1;
   std::string best;
-  std::vector<std::string> legal = GeneratedMoves(before);
+  std::vector<std::string> legal = reference::LegalTexts(before);
   while (std::regex_search(rest, m, thinking, std::regex_constants::match_continuous)) {
     EXPECT_EQ(std::stoi(m[1]), ++depth);
     EXPECT_EQ(std::stoi(m[4]), (int)legal.size());
@@ -165,23 +168,16 @@ long CheckMoveText(const std::string& text, const Game& before, Side* side, cons
   int seconds = ms < 0 ? 0 : (int)((ms + 1) / 1000);  // the fraction is dropped
   side->timeLeft -= seconds;
   if ((before.ply + 3) / 2 == side->movesPerControl) side->timeLeft += side->baseTime;
-  Game after = before;
-  Play(&after, move);
-  EXPECT_EQ(rest, Diagram(after) + "# Time left: " + std::to_string(side->timeLeft) +
+  Position after = reference::After(before, move);
+  EXPECT_EQ(rest, reference::Diagram(after) + "# Time left: " + std::to_string(side->timeLeft) +
                       " seconds\nmove " + move + "\n");
   return ms;
-}
-
-bool Contains(const std::vector<std::string>& list, const std::string& item) {
-  for (const std::string& s : list)
-    if (s == item) return true;
-  return false;
 }
 
 struct GameEnd {
   int halfMoves = 0;
   bool noMoveLeft = false;
-  Game last{};  // the final position
+  Position last{};  // the final position
 };
 
 // Plays one game between two fresh engines from the start position, or from
@@ -212,7 +208,7 @@ GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
   white.Send(setup + "\n" + whiteSettings + "\ngo");
   black.Send(setup + "\n" + blackSettings + (fen.empty() ? "" : "\nwhite"));
 
-  Game game = fen.empty() ? StartGame() : FromFen(fen);
+  Position game = fen.empty() ? reference::Start() : reference::FromFen(fen);
   int toMove = 0;
   std::string lastMove;
   for (;;) {
@@ -220,7 +216,7 @@ GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
     std::string expectedStart;
     if (!lastMove.empty()) {
       mover->Send(lastMove);
-      expectedStart = "# Move accepted\n" + Diagram(game);
+      expectedStart = "# Move accepted\n" + reference::Diagram(game);
     }
     Turn turn = ReadTurn(mover, kTimeoutMs);
     EXPECT_EQ(turn.text.substr(0, expectedStart.size()), expectedStart)
@@ -231,7 +227,7 @@ GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
     if (turn.error) {
       // Mate or stalemate: nothing but the error after "# Thinking".
       EXPECT_EQ(own, "# Thinking\n# Engine error\n");
-      EXPECT_TRUE(GeneratedMoves(game).empty()) << "the engine gave up with moves left";
+      EXPECT_TRUE(reference::LegalTexts(game).empty()) << "the engine gave up with moves left";
       end.noMoveLeft = true;
       break;
     }
@@ -239,10 +235,12 @@ GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
       ADD_FAILURE() << "no move from " << (toMove ? "Black" : "White") << ":\n" << turn.text;
       break;
     }
-    EXPECT_TRUE(Contains(GeneratedMoves(game), turn.move)) << "illegal " << turn.move;
+    bool legal = reference::Accepts(game, turn.move);
+    EXPECT_TRUE(legal) << "illegal " << turn.move;
+    if (!legal) break;
     CheckMoveText(own, game, &sides[toMove], turn.move, end.halfMoves + 1);
     if (testing::Test::HasFatalFailure()) break;
-    Play(&game, turn.move);
+    reference::Play(&game, turn.move);
     lastMove = turn.move;
     end.halfMoves++;
     toMove = 1 - toMove;
@@ -272,8 +270,8 @@ TEST(SelfPlay, StrongerSideMates) {
   GameEnd end = PlayGame("4k3/8/8/8/8/8/8/R2QK3 w - - 0 1", "level 40 0:1 0", "level 40 0:1 0",
                          Side{40, 1, 1}, 60);
   EXPECT_TRUE(end.noMoveLeft) << end.halfMoves;
-  EXPECT_EQ(end.last.sideToMove, 1);
-  EXPECT_TRUE(InCheck(1, &end.last));
+  EXPECT_EQ(end.last.board.side, 1);
+  EXPECT_TRUE(reference::InCheck(end.last));
 }
 
 TEST(EngineClock, ALongSearchCostsWholeSeconds) {
@@ -289,7 +287,7 @@ TEST(EngineClock, ALongSearchCostsWholeSeconds) {
   ASSERT_EQ(move.substr(0, 5), "move ") << text;
   move = move.substr(5);
   Side side{2, 10, 10};
-  EXPECT_GT(CheckMoveText(text, FromFen(fen), &side, move, 1), 1000) << text;
+  EXPECT_GT(CheckMoveText(text, reference::FromFen(fen), &side, move, 1), 1000) << text;
   EXPECT_LT(side.timeLeft, 10);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "helpers.h"
+#include "reference.h"
 
 using namespace velmo_test;
 
@@ -184,13 +185,28 @@ TEST(PrintMoves, CountThenFourCharacterTexts) {
   EXPECT_EQ(Printed([&] { PrintMoves(list, 1); }), "Possible moves (1): a7a8 \n");
 }
 
+// The piece-list view of the independent model's lists.
+std::string PiecesOf(const reference::Position& p) {
+  std::vector<std::pair<const char*, const char*>> lists[2];
+  static std::vector<std::string> names;  // keeps the square texts alive
+  names.clear();
+  names.reserve(32);
+  for (int colour = 0; colour < 2; colour++)
+    for (int i = 0; i < p.counts[colour]; i++) {
+      static const char* const marks[2][7] = {{"", "  P", "  S", "  J", "  V", "  Q", "  K"},
+                                              {"", " *P", " *S", " *J", " *V", " *Q", " *K"}};
+      const reference::Entry& e = p.lists[colour][i];
+      names.push_back(reference::SquareText(e.square));
+      lists[colour].push_back({marks[colour][std::abs(e.kind)], names.back().c_str()});
+    }
+  return PiecesView(lists[0], lists[1]);
+}
+
 TEST(ViewCommands, BoardPiecesAndHistOfTheLiveGame) {
   RunResult r = RunEngine("hist\nforce\ne2e4\nd7d5\ne4d5\nboard\npieces\nhist\nquit\n");
   EXPECT_EQ(r.status, 0);
-  Game game = StartGame();
-  Play(&game, "e2e4 d7d5 e4d5");
-  std::string pieces = Printed([&] { PrintPieces(game); });
-  std::string tail = Diagram(game) + pieces + "1. e2-e4  d7-d5\n2. e4-d5\n";
+  reference::Position game = reference::After(reference::Start(), "e2e4 d7d5 e4d5");
+  std::string tail = reference::Diagram(game) + PiecesOf(game) + "1. e2-e4  d7-d5\n2. e4-d5\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   // "hist" before any move printed nothing.
@@ -203,7 +219,8 @@ TEST(ViewCommands, HistAfterASetUpWithBlackToMove) {
       RunEngine("force\nsetboard 4k3/8/8/8/8/8/8/4K3 b - - 0 20\nhist\ne8e7\ne1e2\nhist\n");
   EXPECT_EQ(r.status, 0);
   const std::string tail =
-      Diagram(FromFen("8/4k3/8/8/8/8/4K3/8 b - - 0 21")) + "  e8-e7\n21. e1-e2\n";
+      reference::Diagram(reference::FromFen("8/4k3/8/8/8/8/4K3/8 b - - 0 21")) +
+      "  e8-e7\n21. e1-e2\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   // The first "hist", right after the set-up, printed nothing.
