@@ -223,14 +223,26 @@ inline int TakesAPiece(const Game* game, const Move* move) {
 void MakeMove(Move move, Game* game);
 // The same as copying parent into child and calling MakeMove on child.
 void PlayOnCopy(const Game* parent, const Move& move, Game* child);
+// What scoring the moves of one position can share: the next side's king,
+// the squares from which each kind of the mover's pieces would check it, and
+// the mover's pieces whose departure uncovers a check.
+struct LeafContext {
+  int nextKing;
+  int moverKing;
+  int castlingTerms;  // the evaluation's castling terms, White's view
+  int checksKnown;    // the next king is not attacked now, so only the move can check it
+  Bitboard checkSquares[6];
+  Bitboard discoverers;
+};
+void ReadLeafContext(const Game* parent, LeafContext* context);
 // QuickEvaluate (withMoves 1) or QuickEvaluateM of the position after move,
 // as a copy with the move made would give it, recording the move in the
 // history as MakeMove does; ordinary moves and captures are scored without
-// building the copy.
-// A caller that only needs scores below bound may pass it: a score at or
-// above bound may then come back as any value at or above bound.
-int ScoreAfterMove(const Game* parent, const Move& move, int withMoves,
-                   int bound = MATE_SCORE + 1);
+// building the copy. A caller that only needs scores below bound may pass it:
+// a score at or above bound may then come back as any value at or above
+// bound. context, read from parent, saves work over many moves.
+int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound = MATE_SCORE + 1,
+                   const LeafContext* context = nullptr);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search).

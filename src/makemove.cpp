@@ -269,7 +269,43 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound) {
+void ReadLeafContext(const Game* parent, LeafContext* context) {
+  int mover = parent->sideToMove, next = 1 - mover;
+  const PieceEntry& moverKing = mover == 0 ? parent->whitePieces[0] : parent->blackPieces[0];
+  const PieceEntry& nextKing = mover == 0 ? parent->blackPieces[0] : parent->whitePieces[0];
+  int king = SquareOf(nextKing.file, nextKing.rank);
+  context->nextKing = king;
+  context->moverKing = SquareOf(moverKing.file, moverKing.rank);
+  context->castlingTerms = 2 * (parent->whiteShortCastle - parent->blackShortCastle) +
+                           (parent->whiteLongCastle - parent->blackLongCastle) +
+                           (parent->whiteCastled - parent->blackCastled);
+  // Only a position whose next king is not attacked can tell checks by the move alone.
+  context->checksKnown =
+      !KingAttackedOn(parent->colourBits, parent->kindBits, next, king, context->moverKing);
+  Bitboard occupied = parent->colourBits[0] | parent->colourBits[1];
+  Bitboard own = parent->colourBits[mover];
+  Bitboard rookLines = RookAttacks(king, occupied), bishopLines = BishopAttacks(king, occupied);
+  context->checkSquares[PAWN - 1] = kAttack.pawnAttackers[mover][king];
+  context->checkSquares[KNIGHT - 1] = kAttack.knight[king];
+  context->checkSquares[BISHOP - 1] = bishopLines;
+  context->checkSquares[ROOK - 1] = rookLines;
+  context->checkSquares[QUEEN - 1] = rookLines | bishopLines;
+  context->checkSquares[KING - 1] = kAttack.king[king];  // kings side by side
+  // Mover's pieces that stand alone between the next king and a mover's slider.
+  Bitboard queens = parent->kindBits[QUEEN - 1];
+  Bitboard snipers = (kAttack.straightLines[king] & (parent->kindBits[ROOK - 1] | queens) & own) |
+                     (kAttack.diagonalLines[king] & (parent->kindBits[BISHOP - 1] | queens) & own);
+  context->discoverers = 0;
+  while (snipers) {
+    int sniper = __builtin_ctzll(snipers);
+    snipers &= snipers - 1;
+    Bitboard between = kAttack.between[king][sniper] & occupied;
+    if (between && !(between & (between - 1))) context->discoverers |= between & own;
+  }
+}
+
+int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound,
+                   const LeafContext* context) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
   PieceCode target = parent->board[tf][tr];
@@ -285,44 +321,85 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
   int white = parent->sideToMove == 0;
   int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
   int lost = RightsLost(white, kind, ff, target, tf, tr);
-  int whiteShort = parent->whiteShortCastle & !(lost & 1);
-  int whiteLong = parent->whiteLongCastle & !(lost & 2);
-  int blackShort = parent->blackShortCastle & !(lost & 4);
-  int blackLong = parent->blackLongCastle & !(lost & 8);
-
-  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
-  Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
-  int mover = moving > 0 ? 0 : 1;
-  int movingIndex = kind - 1;
-  int takenIndex = target != 0 ? (target > 0 ? target : -target) - 1 : -1;
-  Bitboard colours[2], kinds[6];
-  colours[mover] = parent->colourBits[mover] ^ path;
-  colours[1 - mover] = parent->colourBits[1 - mover] & kept;
-  for (int k = 0; k < 6; k++)
-    kinds[k] = (parent->kindBits[k] & (k == takenIndex ? kept : ~Bitboard(0))) ^
-               (k == movingIndex ? path : 0);
+  int castlingTerms;
+  if (context != nullptr && lost == 0) {
+    castlingTerms = context->castlingTerms;
+  } else {
+    castlingTerms =
+        2 * ((parent->whiteShortCastle & !(lost & 1)) - (parent->blackShortCastle & !(lost & 4))) +
+        ((parent->whiteLongCastle & !(lost & 2)) - (parent->blackLongCastle & !(lost & 8))) +
+        (parent->whiteCastled - parent->blackCastled);
+  }
+  // The first bishop of a colour counts 30, the balance says 31: a captured
+  // bishop may take that away.
+  Bitboard bishops = parent->kindBits[BISHOP - 1];
+  if (target == BISHOP || target == -BISHOP) bishops &= ~(Bitboard(1) << to);
   int balance = parent->materialBalance + kBalance.values[moving + KING][to] -
                 kBalance.values[moving + KING][from] - kBalance.values[target + KING][to];
-
-  Bitboard bishops = kinds[BISHOP - 1];
-  int total = balance + 2 * (whiteShort - blackShort) + (whiteLong - blackLong) +
-              (parent->whiteCastled - parent->blackCastled) - ((bishops & colours[0]) != 0) +
-              ((bishops & colours[1]) != 0);
+  int total = balance + castlingTerms - ((bishops & parent->colourBits[0]) != 0) +
+              ((bishops & parent->colourBits[1]) != 0);
   int side = 1 - parent->sideToMove;  // the side that moves next
   int score = side == 0 ? total : -total;
   if (!withMoves) return score;
-  const PieceEntry& ownKing = white ? parent->whitePieces[0] : parent->blackPieces[0];
-  const PieceEntry& nextKing = white ? parent->blackPieces[0] : parent->whitePieces[0];
-  int moverKing = kind == KING ? to : SquareOf(ownKing.file, ownKing.rank);
-  int nextKingSquare = SquareOf(nextKing.file, nextKing.rank);
+
   // With a legal move the score stands, without one it is 0 (stalemate) or,
   // in check, a mate. When both of the first two are at or above bound and the
   // king is not in check, the caller cannot tell them apart: no need to look.
-  if (score >= bound && 0 >= bound &&
-      !KingAttackedOn(colours, kinds, side, nextKingSquare, moverKing))
-    return score;
+  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
+  int mover = moving > 0 ? 0 : 1;
+  Bitboard colours[2], kinds[6];
+  if (context != nullptr && context->checksKnown) {
+    int checks = (context->checkSquares[kind - 1] >> to) & 1;
+    checks |= ((context->discoverers >> from) & 1) &&
+              !((kAttack.line[context->nextKing][from] >> to) & 1);
+    if (!checks) {
+      if (score >= bound && 0 >= bound) return score;
+      // Not in check: a knight or a pawn off the king's lines cannot be
+      // pinned, so one free square of it proves a legal move.
+      Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
+      Bitboard ownNext = parent->colourBits[side] & kept;
+      Bitboard occupied =
+          ((parent->colourBits[0] | parent->colourBits[1]) & ~(Bitboard(1) << from)) |
+          (Bitboard(1) << to);
+      int king = context->nextKing;
+      Bitboard free = ~(kAttack.straightLines[king] | kAttack.diagonalLines[king]);
+      Bitboard open = ~ownNext & ~parent->kindBits[KING - 1];
+      Bitboard knights = parent->kindBits[KNIGHT - 1] & ownNext & free;
+      while (knights) {
+        if (kAttack.knight[__builtin_ctzll(knights)] & open) return score;
+        knights &= knights - 1;
+      }
+      Bitboard pawns = parent->kindBits[PAWN - 1] & ownNext & free;
+      Bitboard steps = side == 0 ? pawns << 8 : pawns >> 8;
+      if (steps & ~occupied) return score;
+    }
+  } else if (score >= bound && 0 >= bound) {
+    // Without the parent's facts: the bitboards after the move decide.
+    Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
+    colours[mover] = parent->colourBits[mover] ^ path;
+    colours[1 - mover] = parent->colourBits[1 - mover] & kept;
+    for (int k = 0; k < 6; k++) kinds[k] = parent->kindBits[k];
+    if (target != 0) kinds[(target > 0 ? target : -target) - 1] &= kept;
+    kinds[kind - 1] ^= path;
+    const PieceEntry& nextKing = white ? parent->blackPieces[0] : parent->whitePieces[0];
+    const PieceEntry& ownKing = white ? parent->whitePieces[0] : parent->blackPieces[0];
+    int moverKing = kind == KING ? to : SquareOf(ownKing.file, ownKing.rank);
+    if (!KingAttackedOn(colours, kinds, side, SquareOf(nextKing.file, nextKing.rank), moverKing))
+      return score;
+  }
+  Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
+  colours[mover] = parent->colourBits[mover] ^ path;
+  colours[1 - mover] = parent->colourBits[1 - mover] & kept;
+  for (int k = 0; k < 6; k++) kinds[k] = parent->kindBits[k];
+  if (target != 0) kinds[(target > 0 ? target : -target) - 1] &= kept;
+  kinds[kind - 1] ^= path;
+  const PieceEntry& ownKing = white ? parent->whitePieces[0] : parent->blackPieces[0];
+  const PieceEntry& nextKing = white ? parent->blackPieces[0] : parent->whitePieces[0];
+  int moverKing = kind == KING ? to : SquareOf(ownKing.file, ownKing.rank);
   int inCheck;
-  if (AnyLegalMove(colours, kinds, side, nextKingSquare, moverKing, &inCheck)) return score;
+  if (AnyLegalMove(colours, kinds, side, SquareOf(nextKing.file, nextKing.rank), moverKing,
+                   &inCheck))
+    return score;
   if (kind == PAWN && (tr - fr == 2 || fr - tr == 2)) {
     // The one reply may be an en-passant capture of this pawn: ask a copy.
     Game child;

@@ -24,13 +24,15 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   if (beta < -9999) return -MATE_SCORE;
   int best = -MATE_SCORE;
   int leaves = depth == 1 && SIQ >= 0;  // the children are scored where they stand
+  LeafContext context;
+  if (leaves) ReadLeafContext(game, &context);
   for (int i = 0;; i++) {
     if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
     searchNodes++;
     if (best > alpha) alpha = best;
     int v;
     if (leaves) {
-      v = -ScoreAfterMove(game, list[i], 1, -best);  // only a v above best counts
+      v = -ScoreAfterMove(game, list[i], 1, -best, &context);  // only a v above best counts
     } else {
       Game copy;
       PlayOnCopy(game, list[i], &copy);
