@@ -4,8 +4,17 @@
 
 int SIQ = 0;
 long long searchNodes = 0;
+int searchAborted = 0;
+
+// Every 4096 nodes, a few milliseconds, the search asks the clock whether to
+// stop; the other nodes pay only for the test of the count.
+static inline int MustUnwind() {
+  if ((searchNodes & 4095) == 0 && ThinkingMustStop()) searchAborted = 1;
+  return searchAborted;
+}
 
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
+  if (MustUnwind()) return 0;
   if (depth <= 0) return SIQ >= 0 ? Evaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
   if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;  // keeps every line inside the history
   Move list[MOVE_LIST_SIZE];
@@ -19,6 +28,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
     searchNodes++;
     if (best > alpha) alpha = best;
     int v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
+    if (searchAborted) return 0;
     if (v > best) best = v;
     if (best >= beta) break;
   }
@@ -26,6 +36,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
 }
 
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed) {
+  if (MustUnwind()) return 0;
   // The capture search ends at SIQ, and never deeper than its fixed bound.
   if (SIQ >= depth || depth <= -MAX_QUIESCENCE_PLY)
     return depth < 0 ? EvaluateM(game) : Evaluate(game);
@@ -39,6 +50,7 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
       searchNodes++;
       if (best > alpha) alpha = best;
       int v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 0);
+      if (searchAborted) return 0;
       if (v > best) best = v;
       if (best >= beta) break;
     }
