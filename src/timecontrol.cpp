@@ -37,12 +37,13 @@ static int64_t ClampClock(int64_t ms) {
 //   share = remaining / movesToGo + increment
 //
 // where movesToGo is SUDDEN_DEATH_MOVES when the rest of the game is one
-// control. At the start of a conventional control this is the base time over
-// its moves, as it always was; in sudden death the first move gets what it got
-// when a game was budgeted as 40 moves, and every later share shrinks with the
-// clock, so a long game spends it evenly, a geometric series that never
-// reaches zero. The deepening stops after the first iteration that ends later
-// than a fifth of the share, which spends well under the share on average.
+// control. At the start of a conventional control this is its base time over
+// its moves. In sudden death the first move gets a fortieth of the clock and
+// every later share a fortieth of what is left: the clock is spent evenly
+// over a long game, in a geometric series that never reaches zero, and the
+// increment is spent as it comes. The deepening stops after the first
+// iteration that ends later than a fifth of the share, which on average
+// spends well under the share.
 //
 // The hard limit ends a search that runs away: HARD_LIMIT_SHARES shares, but
 // never more than a quarter of what is left once MOVE_OVERHEAD_MS is kept back
