@@ -275,7 +275,8 @@ TEST(EngineTurn, ClockRefillAtTheEndOfEveryControl) {
 }
 
 TEST(EngineTurn, SetboardStartsTheClockAgainUnderTheSameControl) {
-  // The front end's "time" and the time already used are forgotten.
+  // The front end's "time" is forgotten: a full clock under the control
+  // that "level" set before the first set-up.
   RunResult r = RunEngine("level 40 1 0\nforce\nsetboard " + std::string(kOneMoveWhite) +
                           "\ngo\ntime 1234\nforce\nsetboard " + kOneMoveWhite + "\ngo\nquit\n");
   Game after = FromFen(kOneMoveWhite);
