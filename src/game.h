@@ -307,6 +307,9 @@ extern int SIQ;  // quiescence limit: 0 none, -k up to k plies of captures
 // Moves played on copies by the search, root included, plus every pass of the
 // capture search; never reset by the engine, so callers take differences.
 extern long long searchNodes;
+// Raised when the clock stops a search: every node returns at once, and the
+// move choice throws the running iteration away. BestMove2 lowers it.
+extern int searchAborted;
 int AlphaBeta(const Game* game, int depth, int alpha, int beta);
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed);
 void Sort(Move* moves, int* scores, int n);
@@ -342,6 +345,82 @@ int Benchmark2(const Game* game, int minSeconds = 6);
 // The inner loop of either speed test, run a fixed number of rounds; returns
 // the positions handled. For the benchmark tool.
 long BenchmarkRounds(const Game* game, int byText, long rounds);
+
+// ---------------------------------------------------------------- timecontrol
+// The engine's clock lives here, not in the Game: the record's clock fields
+// are set up with every position and no longer read.
+
+// A time control: movesPerControl moves in baseMs, and incrementMs more
+// after every move. 0 moves: the rest of the game is one control.
+struct TimeControl {
+  int32_t movesPerControl;
+  int64_t baseMs;
+  int64_t incrementMs;
+};
+constexpr TimeControl DEFAULT_CONTROL = {40, 7200 * 1000LL, 0};  // 40 moves in 2 hours
+constexpr int64_t MAX_CLOCK_MS = 1000000000000000LL;  // every clock figure is clamped here
+constexpr int64_t MOVE_OVERHEAD_MS = 50;     // kept back from each budget for the front end
+constexpr int SUDDEN_DEATH_MOVES = 40;       // the moves a sudden-death clock is spread over
+constexpr int HARD_LIMIT_SHARES = 3;         // the hard limit, in shares of the move
+constexpr int64_t FIRST_ITERATION_MS = 100;  // the first iteration is never cut before this
+
+// What a front end knows when the engine must think: any protocol fills it.
+struct SearchLimits {
+  int64_t remainingMs;  // the engine's clock
+  int64_t incrementMs;  // added after each move
+  int32_t movesToGo;    // moves until the clock is refilled, this one included; 0 sudden death
+  int64_t moveTimeMs;   // a fixed time for this move instead of the clock, or 0
+  int32_t depth;        // the deepest iteration, or 0 for no limit
+  int32_t infinite;     // 1: no time limit; only the depth or the poll ends the search
+};
+
+// The plan of one move, read by BestMove2 and the search. Times count from
+// the start of the search; -1 for none.
+struct MoveBudget {
+  double shareSeconds;   // the deepening stops after an iteration ends past a fifth of it
+  int64_t hardMs;        // from the second iteration on, the running one is abandoned here
+  int64_t lastResortMs;  // the first iteration is abandoned only here
+  int32_t maxDepth;      // 0: no limit beyond the caller's
+};
+MoveBudget PlanMove(const SearchLimits* limits);
+// The plan of the next search. Front ends set it before each BestMove2; until
+// then it is that of the default control with a full clock.
+extern MoveBudget moveBudget;
+
+// The engine's own clock under a time control, kept by a front end between moves.
+struct EngineClock {
+  TimeControl control;
+  int64_t remainingMs;
+  int32_t movesInControl;  // the engine's moves since the control began
+};
+// Starts control with a full clock.
+void StartClock(EngineClock* clock, TimeControl control);
+// The front end's reading of the engine's clock replaces its own.
+void ReportClock(EngineClock* clock, int64_t remainingMs);
+// After one of the engine's moves: the time it took goes, the increment
+// comes, and the base time comes again at the end of every control.
+void ChargeClock(EngineClock* clock, int64_t spentMs);
+SearchLimits ClockLimits(const EngineClock* clock);
+int64_t ClockSeconds(const EngineClock* clock);  // rounded to the nearest second
+
+// Milliseconds of a monotonic clock; tests put a clock of their own here.
+typedef int64_t (*ClockReader)();
+extern ClockReader readClock;
+// Called by the search at every look at the clock; nonzero stops it like the
+// hard limit. nullptr: none. A front end that reads commands while the engine
+// thinks puts its reader here.
+typedef int (*ThinkingPoll)();
+extern ThinkingPoll thinkingPoll;
+// The move choice's side: the search is timed from StartThinking, when the
+// last resort comes into force; ArmHardLimit puts the hard limit and the poll
+// in its place once the first iteration is complete, and EndThinking lifts
+// them all, so searches outside a move never stop.
+void StartThinking();
+void ArmHardLimit();
+void EndThinking();
+int64_t ThinkingMs();
+// The search's question, asked every few thousand nodes: stop now?
+int ThinkingMustStop();
 
 // ---------------------------------------------------------------- main
 extern int engineSide;  // 0 White, 1 Black, -1 neither

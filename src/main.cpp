@@ -1,5 +1,6 @@
 // main - start-up, the command loop of the protocol and the console, the
 // opponent's moves, take-backs, the engine's turn and the diagnostic commands.
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ Game historyStart;
 
 static Game game;  // the live game
 static Book book;
+static EngineClock engineClock;  // set by "new" and "level", restarted by "setboard"
 
 void ToLog(const char* text, int toSecond) {
   FILE* file = toSecond ? f2 : f1;
@@ -31,11 +33,6 @@ void ToLog(const char* text, int toSecond) {
 
 void SetHistoryStart(const Game* start) {
   historyStart = *start;
-  // A take-back also brings the clock back to its defaults.
-  historyStart.movesPerControl = 40;
-  historyStart.baseTime = 7200;
-  historyStart.increment = 0;
-  historyStart.timeLeft = 7200;
 }
 
 // Whether the history begins at the standard start position, so that the
@@ -121,6 +118,7 @@ static void Protover() {
 static void NewGame() {
   InitGame(&game);
   SetHistoryStart(&game);
+  StartClock(&engineClock, DEFAULT_CONTROL);
   book.current = 0;
   bookInUse = 1;
   engineSide = 1;
@@ -150,26 +148,70 @@ static void SetBoard(const char* line) {
   InitGameFromFen(&game, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
   SetHistoryStart(&game);
   bookInUse = 0;
+  // A new game from this position: the same control, with a full clock.
+  StartClock(&engineClock, engineClock.control);
+}
+
+// ---------------------------------------------------------------- the clock
+
+// Reads a whole number as "%d" would (blanks, a sign, digits). Its value stops
+// growing far beyond any clock, so no text can overflow it. 0 when there is none.
+static int ReadInteger(const char** text, long long* value) {
+  const long long cap = 1000000000000000LL;
+  const char* c = *text;
+  while (isspace((unsigned char)*c)) c++;
+  int negative = *c == '-';
+  if (*c == '-' || *c == '+') c++;
+  if (!isdigit((unsigned char)*c)) return 0;
+  long long v = 0;
+  for (; isdigit((unsigned char)*c); c++) v = v > cap / 10 ? cap : v * 10 + (*c - '0');
+  *value = negative ? -v : v;
+  *text = c;
+  return 1;
+}
+
+// "level MOVES MINUTES INCREMENT" or "level MOVES MINUTES:SECONDS INCREMENT"
+// (times in seconds). 0 when the line is neither, when a number is negative,
+// or when the base time or the increment is beyond INT_MAX seconds.
+static int ParseLevel(const char* line, TimeControl* control) {
+  if (strncmp(line, "level", 5) != 0) return 0;
+  const char* c = line + 5;
+  long long moves, minutes, seconds = 0, increment;
+  if (!ReadInteger(&c, &moves) || !ReadInteger(&c, &minutes)) return 0;
+  if (*c == ':') {
+    c++;
+    if (!ReadInteger(&c, &seconds)) return 0;
+  }
+  if (!ReadInteger(&c, &increment)) return 0;
+  if (moves < 0 || minutes < 0 || seconds < 0 || increment < 0) return 0;
+  if (moves > INT_MAX || minutes > INT_MAX || seconds > INT_MAX || increment > INT_MAX) return 0;
+  long long base = minutes * 60 + seconds;
+  if (base > INT_MAX) return 0;
+  *control = {(int32_t)moves, base * 1000, increment * 1000};
+  return 1;
 }
 
 static void Level(const char* line) {
-  int moves = 0, minutes = 0, seconds = 0, increment = 0;
-  if (sscanf(line, "level %d %d %d", &moves, &minutes, &increment) != 3) {
-    if (sscanf(line, "level %d %d:%d %d", &moves, &minutes, &seconds, &increment) != 4) {
-      printf("# Error parsing level command\n");
-      return;
-    }
-  }
-  long long base = (long long)minutes * 60 + seconds;
-  if (base > INT_MAX || base < INT_MIN) {  // no clock can hold it
+  TimeControl control;
+  if (!ParseLevel(line, &control)) {
     printf("# Error parsing level command\n");
     return;
   }
-  game.movesPerControl = moves;
-  game.baseTime = (int32_t)base;
-  game.increment = increment;
-  game.timeLeft = game.baseTime;
-  if (increment != 0) printf("# Only conventional clock mode is supported\n");
+  StartClock(&engineClock, control);
+}
+
+// "time N": the front end's clock for the engine, in centiseconds, replaces ours.
+static void Time(const char* line) {
+  const char* c = line + 4;
+  long long centiseconds;
+  if (strncmp(line, "time", 4) == 0 && ReadInteger(&c, &centiseconds))
+    ReportClock(&engineClock, centiseconds * 10);
+}
+
+// The budget of the next search, from the engine's clock.
+static void PlanEngineMove() {
+  SearchLimits limits = ClockLimits(&engineClock);
+  moveBudget = PlanMove(&limits);
 }
 
 // "white" and "black": a change of the side to move starts the history anew,
@@ -219,8 +261,9 @@ static void EngineTurn() {
     engineSide = -1;
     return;
   }
-  int milliseconds = 0;
+  long long spent = 0;  // a book move costs nothing
   if (!(bookInUse == 1 && PickBookMove(&book, moveText) && BookMoveFits(moveText))) {
+    PlanEngineMove();
     int r = BestMove2(&game, moveText, 1);
     bookInUse = 0;
     if (r < 0) {
@@ -228,19 +271,18 @@ static void EngineTurn() {
       engineSide = -1;
       return;
     }
-    milliseconds = r;
+    spent = r - 1;  // the search's milliseconds
   }
-  long long clock = (long long)game.timeLeft - milliseconds / 1000;
-  if ((game.ply + 3) / 2 == game.movesPerControl) clock += game.baseTime;
-  game.timeLeft = (int32_t)(clock < INT_MIN ? INT_MIN : clock > INT_MAX ? INT_MAX : clock);
+  ChargeClock(&engineClock, spent);
   MakeMoveStr(moveText, &game);
   PrintBoard(game);
-  printf("# Time left: %d seconds\n", game.timeLeft);
+  printf("# Time left: %lld seconds\n", (long long)ClockSeconds(&engineClock));
   printf("move %s\n", moveText);
 }
 
 static void Hint() {
   char moveText[6] = {0};
+  PlanEngineMove();
   int r = BestMove2(&game, moveText, 1);
   if (r <= 0) printf("Hint: a1a1\n");
   else printf("Hint: %s\n", moveText);
@@ -303,8 +345,8 @@ static FILE* OpenLog(const struct tm* when, const char* format) {
 }
 
 static int IsIgnored(const char* word) {
-  static const char* ignored[] = {"sd",   "st",   "time",   "otim",   "accepted", "rejected",
-                                  "hard", "post", "random", "result", "xboard"};
+  static const char* ignored[] = {"sd",   "st",   "otim",   "accepted", "rejected",
+                                  "hard", "post", "random", "result",   "xboard"};
   for (const char* name : ignored)
     if (strcmp(word, name) == 0) return 1;
   return 0;
@@ -317,6 +359,7 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "new") == 0) NewGame();
   else if (strcmp(word, "setboard") == 0) SetBoard(line);
   else if (strcmp(word, "level") == 0) Level(line);
+  else if (strcmp(word, "time") == 0) Time(line);
   else if (strcmp(word, "white") == 0) SetSideToMove(0);
   else if (strcmp(word, "black") == 0) SetSideToMove(1);
   else if (strcmp(word, "force") == 0) engineSide = -1;
@@ -358,6 +401,7 @@ int VelmoMain() {
   f2 = OpenLog(&when, "%Y%m%d%H%M%S-2.log");
   InitGame(&game);
   SetHistoryStart(&game);
+  StartClock(&engineClock, DEFAULT_CONTROL);
   bookInUse = OpenBook(&book) ? 1 : 0;
   engineSide = 1;
 

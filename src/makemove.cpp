@@ -1,6 +1,4 @@
 // makemove - playing a half-move on a position, and the engine's move choice.
-#include <sys/time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -431,15 +429,13 @@ void MakeMoveStr(const char* text, Game* game) {
 
 // ---------------------------------------------------------------- move choice
 
-static long NowMilliseconds() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return (long)tv.tv_sec * 1000 + tv.tv_usec / 1000;
-}
-
+// The clock can stop the deepening inside an iteration: the iteration is then
+// thrown away and the best move of the last completed one is played (when the
+// first is cut, the best of its root moves searched so far).
 int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
   static Game lGame;
-  long start = NowMilliseconds();
+  StartThinking();
+  searchAborted = 0;
   lastSearch.depth = 0;
   lastSearch.score = 0;
   Move moves[MOVE_LIST_SIZE];
@@ -450,13 +446,13 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
     MoveToStr(moves[0], moveText);
     return 1;
   }
-  // A control of 0 moves is budgeted as if it were 40.
-  int controlMoves = game->movesPerControl > 0 ? game->movesPerControl : 40;
-  double share = (double)game->baseTime / controlMoves;
+  double share = moveBudget.shareSeconds;
   if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
+  if (moveBudget.maxDepth > 0 && moveBudget.maxDepth < maxDepth) maxDepth = moveBudget.maxDepth;
 
   long elapsed = 0;
   int bestIndex = 0;
+  Move chosen = moves[0];
 
   for (int depth = 1;; depth++) {
     int best = -MATE_SCORE - 1;
@@ -465,13 +461,19 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
       PlayOnCopy(game, moves[i], &lGame);
       searchNodes++;
       int score = -AlphaBeta(&lGame, depth - 1, -MATE_SCORE, -best);
+      if (searchAborted) break;
       scores[i] = score;
       if (score > best) {
         best = score;
         bestIndex = i;
       }
     }
-    elapsed = NowMilliseconds() - start;
+    elapsed = (long)ThinkingMs();
+    if (searchAborted) {
+      if (depth == 1 && bestIndex >= 0) chosen = moves[bestIndex];
+      break;
+    }
+    chosen = moves[bestIndex];
     lastSearch.depth = depth;
     lastSearch.score = best;
     if (verbose) {
@@ -483,8 +485,12 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
              elapsed / 1000.0);
     ToLog(logBuffer, 1);
     if (best == MATE_SCORE || elapsed / 1000.0 > share / 5.0 || depth >= maxDepth) break;
+    ArmHardLimit();  // from the second iteration on
+    if (ThinkingMustStop()) break;
     Sort(moves, scores, n);
   }
-  MoveToStr(moves[bestIndex], moveText);
+  EndThinking();
+  searchAborted = 0;
+  MoveToStr(chosen, moveText);
   return (int)(elapsed + 1);
 }

@@ -6,6 +6,20 @@
 
 int SIQ = 0;
 long long searchNodes = 0;
+int searchAborted = 0;
+
+// Every 4096 nodes or so, a few milliseconds, the search asks the clock
+// whether to stop; the other nodes pay only for one comparison. Leaves are
+// counted in their parent's loop, so the count passes the mark rather than
+// meeting it.
+static long long nextClockCheck = 0;
+static inline int MustUnwind() {
+  if (searchNodes >= nextClockCheck) {
+    nextClockCheck = searchNodes + 4096;
+    if (ThinkingMustStop()) searchAborted = 1;
+  }
+  return searchAborted;
+}
 
 // The score of a side with no legal move: mated in check, else stalemate.
 static inline int NoMoveScore(const MoveStream& stream) {
@@ -13,6 +27,7 @@ static inline int NoMoveScore(const MoveStream& stream) {
 }
 
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
+  if (MustUnwind()) return 0;
   if (depth <= 0)
     return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
   if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;  // keeps every line inside the history
@@ -37,6 +52,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
       Game copy;
       PlayOnCopy(game, list[i], &copy);
       v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
+      if (searchAborted) return 0;
     }
     if (v > best) best = v;
     if (best >= beta) break;
@@ -45,6 +61,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
 }
 
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed) {
+  if (MustUnwind()) return 0;
   // The capture search ends at SIQ, and never deeper than its fixed bound.
   if (SIQ >= depth || depth <= -MAX_QUIESCENCE_PLY)
     return depth < 0 ? QuickEvaluateM(game) : QuickEvaluate(game);
@@ -67,6 +84,7 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
         Game copy;
         PlayOnCopy(game, list[i], &copy);
         v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 0);
+        if (searchAborted) return 0;
       }
       if (v > best) best = v;
       if (best >= beta) break;

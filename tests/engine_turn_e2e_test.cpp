@@ -60,7 +60,7 @@ EngineMove SplitEngineMove(const std::string& text) {
 }
 
 // The board, time line and move line that end an engine move.
-std::string MoveTail(const Position& after, int timeLeft, const std::string& move) {
+std::string MoveTail(const Position& after, long long timeLeft, const std::string& move) {
   return reference::Diagram(after) + "# Time left: " + std::to_string(timeLeft) +
          " seconds\nmove " + move + "\n";
 }
@@ -70,9 +70,9 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 }
 
 // Checks a searched move that starts text and returns what follows it.
-// game is the position the engine searched; clock holds the engine's time
+// game is the position the engine searched; clockMs holds the engine's time
 // before the move and receives the time after it.
-std::string ExpectSearchedMove(const std::string& text, const Position& game, int* clock,
+std::string ExpectSearchedMove(const std::string& text, const Position& game, long long* clockMs,
                                std::string* played = nullptr) {
   EngineMove m = SplitEngineMove(text);
   if (m.lines.empty()) {
@@ -87,9 +87,11 @@ std::string ExpectSearchedMove(const std::string& text, const Position& game, in
   }
   const Thinking& last = m.lines.back();
   Position after = After(game, last.move);
-  // The milliseconds plus one are charged in whole seconds, the fraction dropped.
-  *clock -= (int)((last.ms + 1) / 1000);
-  std::string tail = MoveTail(after, *clock, last.move);
+  // The search's milliseconds are charged, and the clock is shown rounded to
+  // whole seconds. The searches here take far less than half a second (an
+  // abandoned iteration costs more than the last thinking line shows).
+  *clockMs -= last.ms;
+  std::string tail = MoveTail(after, (*clockMs + 500) / 1000, last.move);
   EXPECT_EQ(m.rest.substr(0, tail.size()), tail);
   if (played) *played = last.move;
   return m.rest.size() >= tail.size() ? m.rest.substr(tail.size()) : "";
@@ -162,7 +164,7 @@ TEST(EngineTurn, BookMoveThatDoesNotFitIsNotPlayed) {
   std::string prefix = std::string(kBanner);
   ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
   std::string first;
-  int clock = 2;
+  long long clock = 2000;
   std::string rest = ExpectSearchedMove(r.out.substr(prefix.size()), Start(), &clock, &first);
   Position game = After(Start(), first + " e7e5");
   std::string accepted = "# Move accepted\n" + reference::Diagram(game);
@@ -178,8 +180,9 @@ TEST(EngineTurn, WithoutABookTheEngineSearchesAtOnce) {
   EXPECT_EQ(r.status, 0);
   ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook) << r.out;
   EngineMove m = SplitEngineMove(r.out.substr(kStartNoBook.size()));
-  int clock = 2;
-  EXPECT_EQ(ExpectSearchedMove(r.out.substr(kStartNoBook.size()), Start(), &clock), "") << r.out;
+  long long clock = 2000;
+  EXPECT_EQ(ExpectSearchedMove(r.out.substr(kStartNoBook.size()), Start(), &clock), "")
+      << r.out;
   // One timing record per iteration, with the share of 2 s over 40 moves.
   std::vector<std::string> logs = dir.FilesEndingWith("-2.log");
   ASSERT_EQ(logs.size(), 1u);
@@ -199,7 +202,7 @@ TEST(EngineTurn, SearchedAnswerAfterLeavingTheBook) {
   Position game = After(Start(), "a2a3");
   std::string prefix = std::string(kBanner) + "# Move accepted\n" + reference::Diagram(game);
   ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
-  int clock = 2;
+  long long clock = 2000;
   EXPECT_EQ(ExpectSearchedMove(r.out.substr(prefix.size()), game, &clock), "");
 }
 
@@ -232,54 +235,87 @@ TEST(EngineTurn, NewGameAfterAnEngineError) {
   std::string prefix =
       kStartNoBook + "# Thinking\n# Engine error\n# Move accepted\n" + reference::Diagram(game);
   ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
-  int clock = 2;
+  long long clock = 2000;
   EXPECT_EQ(ExpectSearchedMove(r.out.substr(prefix.size()), game, &clock), "");
 }
 
 // ---------------------------------------------------------------- the clock
 
-TEST(EngineTurn, ClockRefillAtTheEndOfTheFirstControl) {
-  // 2 moves in 1 minute. The clock is refilled when (ply + 3) / 2 equals the
-  // moves of the control, ply counting the half-moves before the engine's
-  // move: Black's first move (ply 1) and White's second (ply 2), never again.
-  // Positions with one legal move keep the search, and its charge, out.
+TEST(EngineTurn, ClockRefillAtTheEndOfEveryControl) {
+  // The engine plays a position with one legal move, which costs its clock
+  // nothing, and a take-back makes it play it again: every move counts
+  // towards the control, and a take-back gives no time back. The level
+  // comes first, as front ends send it, and holds through the set-up and
+  // the take-backs.
   struct Case {
-    std::string fen;  // side and full-move number fix the ply
+    const char* fen;
     const char* level;
-    int timeLeft;
+    const char* takeBack;
+    std::vector<long long> timeLeft;  // after each move
   };
-  const std::string white = "7k/8/8/8/8/8/6q1/7K w - - 0 ";
-  const std::string black = "7K/8/8/8/8/8/6Q1/7k b - - 0 ";
   const Case cases[] = {
-      {white + "1", "level 2 1 0", 60},     // ply 0
-      {black + "1", "level 2 1 0", 120},    // ply 1
-      {white + "2", "level 2 1 0", 120},    // ply 2
-      {black + "2", "level 2 1 0", 60},     // ply 3
-      {white + "3", "level 2 1 0", 60},     // ply 4
-      {white + "1", "level 1 0:30 0", 60},  // the first move ends a control of one
-      {black + "1", "level 1 0:30 0", 30},  // Black never reaches it
-      {white + "1", "level 0 1 0", 60},     // a whole game in one period
-      {black + "1", "level 0 1 0", 60},
+      // 2 moves in 1 minute: the base comes again after every second move,
+      // for either colour.
+      {kOneMoveWhite, "level 2 1 0", "undo", {60, 120, 120, 180}},
+      {kOneMoveBlack, "level 2 1 0", "undo", {60, 120, 120, 180}},
+      {kOneMoveBlack, "level 1 0:30 0", "undo", {60, 90, 120}},
+      {kOneMoveWhite, "level 1 0:30 0", "remove", {60, 90}},
+      // A whole game in one period; with an increment after every move.
+      {kOneMoveBlack, "level 0 1 0", "undo", {60, 60}},
+      {kOneMoveWhite, "level 0 1 5", "undo", {65, 70}},
+      {kOneMoveBlack, "level 2 1 5", "undo", {65, 130}},
   };
   for (const Case& c : cases) {
-    RunResult r = RunEngine("force\nsetboard " + c.fen + "\n" + c.level + "\ngo\nquit\n");
+    std::string script = std::string(c.level) + "\nforce\nsetboard " + c.fen + "\ngo\n";
+    for (size_t i = 1; i < c.timeLeft.size(); i++) script += std::string(c.takeBack) + "\n";
+    RunResult r = RunEngine(script + "quit\n");
     Position after = After(ModelOf(c.fen), "h1g2");  // the king takes the queen, for either colour
-    EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n" + MoveTail(after, c.timeLeft, "h1g2"))
-        << c.fen << " " << c.level;
+    std::string expected = kStartNoBook;
+    for (long long t : c.timeLeft) expected += "# Thinking\n" + MoveTail(after, t, "h1g2");
+    EXPECT_EQ(r.out, expected) << c.fen << " " << c.level << " " << c.takeBack;
+  }
+}
+
+TEST(EngineTurn, SetboardStartsTheClockAgainUnderTheSameControl) {
+  // The front end's "time" is forgotten: a full clock under the control
+  // that "level" set before the first set-up.
+  RunResult r = RunEngine("level 40 1 0\nforce\nsetboard " + std::string(kOneMoveWhite) +
+                          "\ngo\ntime 1234\nforce\nsetboard " + kOneMoveWhite + "\ngo\nquit\n");
+  Position after = After(ModelOf(kOneMoveWhite), "h1g2");
+  EXPECT_EQ(r.out, kStartNoBook + "# Thinking\n" + MoveTail(after, 60, "h1g2") + "# Thinking\n" +
+                       MoveTail(after, 60, "h1g2"));
+}
+
+TEST(EngineTurn, AClockOfAFewMillisecondsStopsAfterTheFirstIteration) {
+  // 50 ms on the front end's clock leave nothing once the overhead is kept
+  // back: the first iteration only, for a move and for a hint.
+  for (const char* command : {"go", "hint"}) {
+    RunResult r = RunEngine(std::string("level 40 5 0\ntime 5\n") + command + "\nquit\n");
+    ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook) << r.out;
+    std::string text = r.out.substr(kStartNoBook.size());
+    bool hint = command[0] == 'h';
+    EngineMove m = SplitEngineMove(hint ? "# Thinking\n" + text : text);
+    ASSERT_EQ(m.lines.size(), 1u) << r.out;
+    EXPECT_EQ(m.lines[0].depth, 1);
+    Position after = After(Start(), m.lines[0].move);
+    EXPECT_EQ(m.rest,
+              hint ? "Hint: " + m.lines[0].move + "\n" : MoveTail(after, 0, m.lines[0].move))
+        << command;
   }
 }
 
 TEST(EngineTurn, ClockRefillAfterASearchedMove) {
-  // A mate in one ends the search at its first iteration. Black to move at ply 1.
+  // A mate in one ends the search at its first iteration. Black to move at
+  // ply 1 ends a control of one move.
   const std::string fen = "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1";
-  RunResult r = RunEngine("force\nsetboard " + fen + "\nlevel 2 1 0\ngo\nquit\n");
+  RunResult r = RunEngine("force\nsetboard " + fen + "\nlevel 1 1 0\ngo\nquit\n");
   ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook);
   std::string text = r.out.substr(kStartNoBook.size());
   EngineMove m = SplitEngineMove(text);
   ASSERT_EQ(m.lines.size(), 1u) << r.out;
   EXPECT_EQ(m.lines[0].score, 10000);
   EXPECT_EQ(m.lines[0].move, "a8a1");
-  int clock = 60 + 60;  // the charge, then the refill of the control's 60 s
+  long long clock = 60000 + 60000;  // the charge, then the refill of the control's 60 s
   EXPECT_EQ(ExpectSearchedMove(text, ModelOf(fen), &clock), "");
 }
 
@@ -343,7 +379,7 @@ TEST(EngineTurn, SearchSettingsReadTheirNumberFromTheNextLine) {
     ASSERT_FALSE(m.lines.empty()) << c.name << "\n" << r.out;
     EXPECT_EQ(m.lines[0].score, c.depthOneScore) << c.name;
     EXPECT_EQ(m.lines[0].move, "d5c7") << c.name;
-    int clock = 2;
+    long long clock = 2000;
     EXPECT_EQ(ExpectSearchedMove(text, ModelOf(kFork), &clock), "") << c.name;
   }
 }

@@ -319,7 +319,7 @@ TEST(GameFileCommands, BadFileEndsTheReplayWithoutAnInternalError) {
 
 // After "open" the engine moves at once when it plays the side to move, and
 // it searches: the book (whose root offers a7a6) is no longer followed, and
-// the clock is back at its default although "level" set another one.
+// the clock keeps the control that "level" set.
 TEST(GameFileCommands, OpenHandsTheTurnToTheEngineWithoutTheBook) {
   TempDir dir;
   dir.Write("velmo.bk", "a7a6 #\n");
@@ -339,7 +339,7 @@ TEST(GameFileCommands, OpenHandsTheTurnToTheEngineWithoutTheBook) {
   reference::Position mated = reference::After(reference::Start(), "f2f3 e7e5 g2g4 d8h4");
   EXPECT_EQ(reference::Score(mated), -10000);
   EXPECT_EQ(r.out.substr(0, head.size()) + lines[0] + "\n" + reference::Diagram(mated) +
-                "# Time left: 7200 seconds\nmove d8h4\n",
+                "# Time left: 2 seconds\nmove d8h4\n",
             r.out);
 }
 

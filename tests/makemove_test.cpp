@@ -551,22 +551,14 @@ class UndoTest : public ::testing::Test {
   }
 };
 
-TEST_F(UndoTest, TakesBackTheLastMoveAndResetsTheClock) {
+TEST_F(UndoTest, TakesBackTheLastMove) {
   Game game = StartGame();
-  game.movesPerControl = 40;
-  game.baseTime = 300;
-  game.timeLeft = 123;
-  game.increment = 2;
   PlayChecked(&game, "e2e4 e7e5 g1f3");
   Undo(&game);
   ASSERT_TRUE(Consistent(game));
   EXPECT_TRUE(SameGame(game, After("", "e2e4 e7e5")));
   EXPECT_EQ(game.ply, 2);
   EXPECT_EQ(game.epFile, 4);
-  EXPECT_EQ(game.movesPerControl, 40);
-  EXPECT_EQ(game.baseTime, 7200);
-  EXPECT_EQ(game.increment, 0);
-  EXPECT_EQ(game.timeLeft, 7200);
   EXPECT_EQ(HistorySince(0, 2), "e2e4 e7e5");
 }
 

@@ -397,7 +397,7 @@ TEST(TakeBack, NewAndOpenStartTheHistoryAtTheStartPosition) {
 
 TEST(TakeBack, TheEngineMovesAgainAfterUndoButNotAfterRemove) {
   // Black mates at once with a8a1, so the search ends at its first depth
-  // whatever the clock; take-backs bring the clock back to two hours.
+  // whatever the clock.
   const char* fen = "r5k1/8/8/8/8/8/6PP/6K1 w - - 0 1";
   RunResult r = RunEngine(std::string("setboard ") + fen + "\ng1h1\nundo\nremove\nboard\nquit\n");
   EXPECT_EQ(r.status, 0);

@@ -113,26 +113,48 @@ TEST(Protocol, IgnoredCommandsPrintNothing) {
   EXPECT_EQ(r.out, kStart);
 }
 
-TEST(Protocol, LevelSetsTheEngineClock) {
+TEST(Protocol, LevelAndTimeSetTheEngineClock) {
   struct Case {
     const char* lines;
     const char* message;  // printed right after the banner
-    int timeLeft;         // the clock after a book reply, which costs nothing
+    long long timeLeft;   // the clock after a book reply, which costs nothing
   };
+  const std::string error = "# Error parsing level command\n";
   const Case cases[] = {
       {"level 40 5 0\n", "", 300},
       {"level 40 0:30 0\n", "", 30},
       {"level 40 1:30 0\n", "", 90},
-      {"level 0 2 12\n", "# Only conventional clock mode is supported\n", 120},
-      // A level that matches neither format changes nothing.
-      {"level 40 5 0\nlevel 40\n", "# Error parsing level command\n", 300},
-      {"level 40 5 0\nlevel 40 0:30\n", "# Error parsing level command\n", 300},
-      {"level 40 5 0\nlevel x 5 0\n", "# Error parsing level command\n", 300},
-      {"level 40 5 0\nlevel\n", "# Error parsing level command\n", 300},
-      {"level 40 5 0\n level 40 0:30 0\n", "# Error parsing level command\n", 300},
-      {"level 40 5 0\nlevel 40 99999999:00 0\n", "# Error parsing level command\n", 300},
+      {"level 40 1:90 0\n", "", 150},
+      // The increment comes after the move.
+      {"level 0 2 12\n", "", 132},
+      {"level 40 5 3\n", "", 303},
+      // The longest base a clock holds.
+      {"level 40 35791394:07 0\n", "", 2147483647},
+      // A level that matches neither format, or that no clock can hold, changes nothing.
+      {"level 40 5 0\nlevel 40\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 0:30\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel x 5 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel\n", error.c_str(), 300},
+      {"level 40 5 0\n level 40 0:30 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 99999999:00 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 35791394:08 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 5 2147483648\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 99999999999999999999 5 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel -1 5 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 -5 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 0:-30 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 5 -1\n", error.c_str(), 300},
       // "new" brings the default clock back.
       {"level 40 5 0\nnew\n", "", 7200},
+      // "time" (centiseconds) replaces the engine's own clock, until the
+      // next "new" or "level"; "otim" is the opponent's and changes nothing.
+      {"level 40 5 0\ntime 1234\n", "", 12},
+      {"level 40 5 0\ntime 1234\notim 99999\n", "", 12},
+      {"level 40 5 0\ntime -520\n", "", -5},
+      {"level 40 5 0\ntime 99999999999999999999\n", "", 1000000000000},
+      {"level 40 5 0\ntime 1234\nnew\n", "", 7200},
+      {"level 40 5 0\ntime 1234\nlevel 40 0:30 0\n", "", 30},
+      {"level 40 5 0\ntime\ntime x\n", "", 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);

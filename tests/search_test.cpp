@@ -2,6 +2,8 @@
 // that deepens them: scores, windows, limits of the history, thinking lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -14,11 +16,41 @@ namespace {
 
 using namespace velmo_test;
 
-// Every test starts and ends with the capture search off.
+SearchLimits OnTheClock(int64_t remainingMs, int64_t incrementMs, int movesToGo) {
+  return {remainingMs, incrementMs, movesToGo, 0, 0, 0};
+}
+
+MoveBudget DefaultBudget() {
+  SearchLimits limits = OnTheClock(DEFAULT_CONTROL.baseMs, 0, DEFAULT_CONTROL.movesPerControl);
+  return PlanMove(&limits);
+}
+
+// A budget that never stops the deepening by time.
+const MoveBudget kNoLimit = {HUGE_VAL, -1, -1, 0};
+
+// A clock that advances a millisecond with every node the search plays, so
+// that where the clock stops a search is exact.
+int64_t NodeClock() {
+  return (int64_t)searchNodes;
+}
+
+// Every test starts and ends with the capture search off, the budget of the
+// default control and the real clock.
 class Search : public testing::Test {
  protected:
-  void SetUp() override { SIQ = 0; }
-  void TearDown() override { SIQ = 0; }
+  void SetUp() override {
+    SIQ = 0;
+    moveBudget = DefaultBudget();
+  }
+  void TearDown() override {
+    SIQ = 0;
+    moveBudget = DefaultBudget();
+    readClock = steadyClock_;
+    thinkingPoll = nullptr;
+  }
+
+ private:
+  ClockReader steadyClock_ = readClock;
 };
 
 // A history entry the engine never writes: promotion code 9.
@@ -449,21 +481,155 @@ TEST_F(Search, EveryIterationPrintsALineAndLogsItsTiming) {
   EXPECT_EQ(quiet.move, c.move);
 }
 
-TEST_F(Search, TimeShareOfTheControl) {
+TEST_F(Search, TimeAvailableIsTheShareOfTheBudget) {
   struct Case {
-    int moves, base;
+    SearchLimits limits;
     const char* share;
   };
-  // A control of 0 moves is budgeted as 40.
-  for (Case k : {Case{40, 300, "7.500000"}, Case{0, 7200, "180.000000"}, Case{1, 60, "60.000000"},
-                 Case{0, 0, "0.000000"}}) {
-    Game game = StartGame();
-    game.movesPerControl = k.moves;
-    game.baseTime = k.base;
-    Choice c = Choose(game, 0, 1);
-    EXPECT_EQ(CountOf(c.log, std::string("time available: ") + k.share + "; time elapsed: "), 1)
-        << k.moves << " moves in " << k.base << " s: " << c.log;
+  const Case cases[] = {
+      {OnTheClock(300000, 0, 40), "7.500000"},    // 40 moves in 5 minutes
+      {OnTheClock(7200000, 0, 0), "180.000000"},  // sudden death: a fortieth of the clock
+      {OnTheClock(60000, 0, 1), "60.000000"},    {OnTheClock(60000, 2000, 0), "3.500000"},
+      {OnTheClock(0, 0, 0), "0.000000"},
+  };
+  for (const Case& c : cases) {
+    moveBudget = PlanMove(&c.limits);
+    Choice choice = Choose(StartGame(), 0, 1);
+    EXPECT_EQ(CountOf(choice.log, std::string("time available: ") + c.share + "; time elapsed: "),
+              1)
+        << choice.log;
   }
+}
+
+// ---------------------------------------------------------------- the clock
+
+TEST_F(Search, HardLimitAbandonsTheRunningIterationAndKeepsThePreviousBest) {
+  readClock = NodeClock;
+  struct Case {
+    const char* name;
+    const char* fen;
+    int siq, depths;
+  };
+  // The best move changes in the last iteration, so the move played shows
+  // which iteration it came from. With captures the limit falls in the
+  // capture search.
+  const char* italian = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5";
+  const Case cases[] = {{"middlegame", italian, 0, 4}, {"middlegame, captures", italian, -2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIQ = c.siq;
+    Game game = FromFen(c.fen);
+    moveBudget = kNoLimit;
+    long long before = searchNodes;
+    Choice full = Choose(game, 1, c.depths);
+    long long fullNodes = searchNodes - before;
+    ASSERT_EQ((int)full.lines.size(), c.depths) << full.out;
+    const Thinking& previous = full.lines[c.depths - 2];
+    ASSERT_NE(previous.move, full.move);
+    ASSERT_GT(full.lines.back().ms - previous.ms, 3 * 4096);  // the search looks at the clock
+
+    // The limit halfway through the last iteration.
+    moveBudget.hardMs = (previous.ms + full.lines.back().ms) / 2;
+    Choice cut = Choose(game, 1, c.depths);
+    ASSERT_EQ((int)cut.lines.size(), c.depths - 1) << cut.out;
+    for (int i = 0; i < c.depths - 1; i++) {
+      EXPECT_EQ(cut.lines[i].depth, full.lines[i].depth);
+      EXPECT_EQ(cut.lines[i].score, full.lines[i].score);
+      EXPECT_EQ(cut.lines[i].ms, full.lines[i].ms);
+      EXPECT_EQ(cut.lines[i].move, full.lines[i].move);
+    }
+    EXPECT_EQ(cut.move, previous.move);
+    EXPECT_EQ(lastSearch.depth, c.depths - 1);
+    EXPECT_EQ(lastSearch.score, previous.score);
+    EXPECT_EQ(CountOf(cut.log, "time available: "), c.depths - 1);
+    // The time of the abandoned part counts, and the search ends at the
+    // first look at the clock past the limit.
+    EXPECT_GE(cut.result - 1, moveBudget.hardMs);
+    EXPECT_LT(cut.result - 1, moveBudget.hardMs + 4096);
+    // Once the move is chosen the limit stops nothing: a direct search runs to its end.
+    EXPECT_EQ(AlphaBeta(&game, c.depths - 1, -MATE_SCORE, MATE_SCORE), previous.score);
+
+    // A limit the search never meets changes nothing, nodes included.
+    moveBudget.hardMs = full.lines.back().ms + 1;
+    moveBudget.lastResortMs = full.lines[0].ms + 1;
+    before = searchNodes;
+    Choice same = Choose(game, 1, c.depths);
+    EXPECT_EQ(searchNodes - before, fullNodes);
+    EXPECT_EQ(same.out, full.out);
+    EXPECT_EQ(same.move, full.move);
+    EXPECT_EQ(same.result, full.result);
+  }
+}
+
+// A middlegame with seven plies of captures: its first iteration alone plays
+// tens of thousands of nodes.
+const char* kLongFirstIteration =
+    "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5";
+const int kLongFirstIterationSIQ = -7;
+
+TEST_F(Search, FirstIterationCompletesWhateverTheHardLimit) {
+  readClock = NodeClock;
+  SIQ = kLongFirstIterationSIQ;
+  Game game = FromFen(kLongFirstIteration);
+  moveBudget = kNoLimit;
+  Choice one = Choose(game, 1, 1);
+  ASSERT_EQ(one.lines.size(), 1u);
+  ASSERT_GT(one.lines[0].ms, 3 * 4096);
+  moveBudget.hardMs = 0;
+  Choice c = Choose(game, 1, 5);
+  EXPECT_EQ(c.out, one.out);  // then the limit ends the deepening
+  EXPECT_EQ(c.move, one.move);
+  EXPECT_EQ(c.result, one.result);
+}
+
+TEST_F(Search, LastResortCutsAFirstIterationThatWouldLoseTheGame) {
+  readClock = NodeClock;
+  SIQ = kLongFirstIterationSIQ;
+  Game game = FromFen(kLongFirstIteration);
+  moveBudget = kNoLimit;
+  ASSERT_GT(Choose(game, 1, 1).result, 5000 + 2 * 4096);
+  moveBudget = {HUGE_VAL, 0, 5000, 0};
+  Choice c = Choose(game, 1, 5);
+  EXPECT_EQ(c.out, "");  // no iteration completed
+  EXPECT_EQ(c.log, "");
+  EXPECT_GE(c.result - 1, 5000);
+  EXPECT_LT(c.result - 1, 5000 + 4096);
+  EXPECT_EQ(lastSearch.depth, 0);
+  std::vector<std::string> legal = GeneratedMoves(game);
+  EXPECT_NE(std::find(legal.begin(), legal.end(), c.move), legal.end()) << c.move;
+}
+
+int pollCalls = 0;
+
+TEST_F(Search, PollStopsTheSearchLikeTheHardLimit) {
+  Game game = StartGame();
+  moveBudget = kNoLimit;
+  Choice full = Choose(game, 1, 3);
+  ASSERT_EQ(full.lines.size(), 3u);
+  // Asked between the iterations and during them, never in the first.
+  thinkingPoll = [] {
+    pollCalls++;
+    return 0;
+  };
+  pollCalls = 0;
+  EXPECT_EQ(Choose(game, 1, 1).lines.size(), 1u);
+  EXPECT_EQ(pollCalls, 0);
+  Choice asked = Choose(game, 1, 3);
+  EXPECT_EQ(asked.move, full.move);
+  EXPECT_EQ(asked.lines.size(), 3u);
+  EXPECT_GE(pollCalls, 2);
+  // A poll that says stop ends the deepening after the first iteration.
+  thinkingPoll = [] { return 1; };
+  Choice stopped = Choose(game, 1, 3);
+  ASSERT_EQ(stopped.lines.size(), 1u);
+  EXPECT_EQ(stopped.move, full.lines[0].move);
+}
+
+TEST_F(Search, DepthLimitOfTheBudget) {
+  Game game = StartGame();
+  moveBudget.maxDepth = 2;
+  EXPECT_EQ(Choose(game, 1, 4).lines.size(), 2u);
+  EXPECT_EQ(Choose(game, 1, 1).lines.size(), 1u);  // the caller's own limit still holds
 }
 
 // ---------------------------------------------------------------- pinned results

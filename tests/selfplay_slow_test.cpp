@@ -1,7 +1,9 @@
 // Long runs of the real engine. Two engines play each other through the
 // protocol: a small referee relays every move, checks that it is accepted
 // and legal, follows both clocks, and ends the game at mate, stalemate or a
-// move limit. And one search long enough to cost the clock whole seconds.
+// move limit. It keeps the clocks as a front end does, from the time each
+// move takes, and can send them with "time" and "otim". And one search long
+// enough to cost the clock seconds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -132,16 +134,40 @@ Turn ReadTurn(Engine* engine, int timeoutMs) {
   return t;
 }
 
+// One side's clocks. The engine charges its own clock at least the
+// milliseconds of its last thinking line (more when it abandoned an
+// iteration) and at most the time the referee saw it take, so the referee
+// knows that clock within bounds; the front end's clock it keeps itself.
 struct Side {
-  int movesPerControl, baseTime, timeLeft;
+  int movesPerControl;
+  long long baseMs, incrementMs;
+  long long lowMs, highMs;     // the engine's own clock lies between these
+  long long frontEndMs;        // the clock as a front end keeps it
+  int moves = 0;               // the side's moves so far
+  long long shownSeconds = 0;  // the last "Time left"
 };
 
+Side Clock(int movesPerControl, long long baseMs, long long incrementMs) {
+  return {movesPerControl, baseMs, incrementMs, baseMs, baseMs, baseMs};
+}
+
+// The increment after every move and the base time after every control.
+long long Refill(const Side& side) {
+  bool controlEnds = side.movesPerControl > 0 && side.moves % side.movesPerControl == 0;
+  return side.incrementMs + (controlEnds ? side.baseMs : 0);
+}
+
+long long RoundedSeconds(long long ms) {
+  return ms >= -500 ? (ms + 500) / 1000 : -((499 - ms) / 1000);
+}
+
 // Checks one move: the thinking lines, the board after it, the clock line
-// and the move line, in that order. Updates the side's clock and returns
-// the milliseconds of the last thinking line, -1 when there was none. The
-// referee's positions and legal moves come from the independent model.
+// and the move line, in that order. wallMs is the time the referee saw the
+// move take. Updates the side's clocks and returns the milliseconds of the
+// last thinking line, -1 when there was none. The referee's positions come
+// from the independent model.
 long CheckMoveText(const std::string& text, const Position& before, Side* side,
-                   const std::string& move, int halfMove) {
+                   const std::string& move, int halfMove, long long wallMs) {
   SCOPED_TRACE("half-move " + std::to_string(halfMove) + " " + move);
   const std::string head = "# Thinking\n";
   EXPECT_EQ(text.substr(0, head.size()), head) << text;
@@ -165,26 +191,45 @@ long CheckMoveText(const std::string& text, const Position& before, Side* side,
     EXPECT_GT(depth, 0) << text;
     EXPECT_EQ(best, move);
   }
-  int seconds = ms < 0 ? 0 : (int)((ms + 1) / 1000);  // the fraction is dropped
-  side->timeLeft -= seconds;
-  if ((before.ply + 3) / 2 == side->movesPerControl) side->timeLeft += side->baseTime;
+  side->moves++;
+  side->highMs += Refill(*side) - (ms < 0 ? 0 : ms);
+  side->lowMs += Refill(*side) - wallMs;
+  side->frontEndMs += Refill(*side) - wallMs;
   Position after = reference::After(before, move);
-  EXPECT_EQ(rest, reference::Diagram(after) + "# Time left: " + std::to_string(side->timeLeft) +
-                      " seconds\nmove " + move + "\n");
+  const std::string board = reference::Diagram(after) + "# Time left: ";
+  const std::string tail = " seconds\nmove " + move + "\n";
+  EXPECT_EQ(rest.substr(0, board.size()), board) << rest;
+  std::string shown = rest.substr(std::min(board.size(), rest.size()));
+  size_t end = shown.find(tail);
+  EXPECT_NE(end, std::string::npos) << rest;
+  EXPECT_EQ(end + tail.size(), shown.size()) << rest;
+  shown = shown.substr(0, end);
+  EXPECT_TRUE(IsNumber(shown, true)) << rest;
+  if (IsNumber(shown, true)) {
+    long long seconds = side->shownSeconds = std::stoll(shown);
+    EXPECT_GE(seconds, RoundedSeconds(side->lowMs)) << "charged more than the move took";
+    EXPECT_LE(seconds, RoundedSeconds(side->highMs)) << "charged less than the search took";
+    // What the line says narrows the bounds for the next move.
+    side->lowMs = std::max(side->lowMs, seconds * 1000 - 500);
+    side->highMs = std::min(side->highMs, seconds * 1000 + 499);
+  }
   return ms;
 }
 
 struct GameEnd {
   int halfMoves = 0;
   bool noMoveLeft = false;
-  Position last{};  // the final position
+  Position last{};              // the final position
+  long long smallestClockMs{};  // the least either front-end clock held after a move
 };
 
 // Plays one game between two fresh engines from the start position, or from
 // fen (White to move) when it is given. Each engine gets its settings after
-// the set-up; the clock is the one those settings give.
+// the set-up; the clock is the one those settings give. With reportClocks
+// the referee sends both clocks before every move, as xboard does.
 GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
-                 const std::string& blackSettings, const Side& clock, int maxHalfMoves) {
+                 const std::string& blackSettings, const Side& clock, int maxHalfMoves,
+                 bool reportClocks = false) {
   signal(SIGPIPE, SIG_IGN);  // a dead engine must fail the test, not end it
   const int kTimeoutMs = 20000;
   GameEnd end;
@@ -205,20 +250,34 @@ GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
   }
   // "white" leaves White to move and gives the engine Black.
   std::string setup = fen.empty() ? "new" : "new\nforce\nsetboard " + fen;
-  white.Send(setup + "\n" + whiteSettings + "\ngo");
+  white.Send(setup + "\n" + whiteSettings);
   black.Send(setup + "\n" + blackSettings + (fen.empty() ? "" : "\nwhite"));
 
   Position game = fen.empty() ? reference::Start() : reference::FromFen(fen);
   int toMove = 0;
   std::string lastMove;
+  end.smallestClockMs = clock.frontEndMs;
   for (;;) {
     Engine* mover = engines[toMove];
+    Side* side = &sides[toMove];
+    if (reportClocks) {
+      long long own = side->frontEndMs / 10, other = sides[1 - toMove].frontEndMs / 10;
+      mover->Send("time " + std::to_string(own) + "\notim " + std::to_string(other));
+      side->lowMs = side->highMs = own * 10;
+    }
     std::string expectedStart;
-    if (!lastMove.empty()) {
+    auto sent = std::chrono::steady_clock::now();
+    if (lastMove.empty()) {
+      mover->Send("go");
+    } else {
       mover->Send(lastMove);
       expectedStart = "# Move accepted\n" + reference::Diagram(game);
     }
     Turn turn = ReadTurn(mover, kTimeoutMs);
+    long long wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - sent)
+                           .count() +
+                       1;
     EXPECT_EQ(turn.text.substr(0, expectedStart.size()), expectedStart)
         << "move " << lastMove << " not accepted:\n"
         << turn.text;
@@ -238,7 +297,8 @@ GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
     bool legal = reference::Accepts(game, turn.move);
     EXPECT_TRUE(legal) << "illegal " << turn.move;
     if (!legal) break;
-    CheckMoveText(own, game, &sides[toMove], turn.move, end.halfMoves + 1);
+    CheckMoveText(own, game, side, turn.move, end.halfMoves + 1, wallMs);
+    end.smallestClockMs = std::min(end.smallestClockMs, side->frontEndMs);
     if (testing::Test::HasFatalFailure()) break;
     reference::Play(&game, turn.move);
     lastMove = turn.move;
@@ -256,9 +316,10 @@ GameEnd PlayGame(const std::string& fen, const std::string& whiteSettings,
 }
 
 TEST(SelfPlay, TwoEnginesPlayAGame) {
-  // Short searches on both sides, Black's with the capture search. The
-  // clocks are refilled at White's 40th and Black's 39th move.
-  GameEnd end = PlayGame("", "level 40 0:1 0", "level 40 0:1 0\nsply\n-1", Side{40, 1, 1}, 100);
+  // Short searches on both sides, Black's with the capture search, on the
+  // engines' own clocks. The clocks are refilled after every 40th move of
+  // each side.
+  GameEnd end = PlayGame("", "level 40 0:1 0", "level 40 0:1 0\nsply\n-1", Clock(40, 1000, 0), 100);
   if (!end.noMoveLeft) {
     EXPECT_EQ(end.halfMoves, 100);
   }
@@ -268,27 +329,46 @@ TEST(SelfPlay, StrongerSideMates) {
   // Queen and rook against a bare king: White mates well within the limit,
   // and Black, the side to move, answers its turn with the error.
   GameEnd end = PlayGame("4k3/8/8/8/8/8/8/R2QK3 w - - 0 1", "level 40 0:1 0", "level 40 0:1 0",
-                         Side{40, 1, 1}, 60);
+                         Clock(40, 1000, 0), 60);
   EXPECT_TRUE(end.noMoveLeft) << end.halfMoves;
   EXPECT_EQ(end.last.board.side, 1);
   EXPECT_TRUE(reference::InCheck(end.last));
 }
 
-TEST(EngineClock, ALongSearchCostsWholeSeconds) {
+TEST(SelfPlay, SuddenDeathOnTheFrontEndsClockNeverRunsOut) {
+  // 20 s each for the whole game, as xboard plays it: the referee counts the
+  // time every move takes and sends both clocks before the move. After 60
+  // moves each both clocks still hold time.
+  GameEnd end = PlayGame("", "level 0 0:20 0", "level 0 0:20 0", Clock(0, 20000, 0), 120, true);
+  if (!end.noMoveLeft) {
+    EXPECT_EQ(end.halfMoves, 120);
+  }
+  EXPECT_GT(end.smallestClockMs, 0);
+  std::printf("smallest clock after a move: %lld ms in %d half-moves\n", end.smallestClockMs,
+              end.halfMoves);
+}
+
+TEST(EngineClock, ALongSearchIsChargedItsMilliseconds) {
   // 2 moves in 10 s: the deepening stops after the first iteration that ends
-  // more than 1 s after the start, so the move costs at least a second; the
-  // fraction of a second is dropped. No refill at White's first move.
+  // more than 1 s after the start, or at the hard limit, a quarter of the
+  // clock; either way the move costs more than a second, and its fraction
+  // counts. No refill at White's first move.
   const std::string fen = "8/8/4k3/8/8/4K3/4P3/8 w - - 0 1";
+  auto start = std::chrono::steady_clock::now();
   RunResult r = RunEngine("force\nsetboard " + fen + "\nlevel 2 0:10 0\ngo\nquit\n");
+  long long wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count() +
+                     1;
   std::string prefix = std::string(kBanner) + kNoBook;
   ASSERT_EQ(r.out.substr(0, prefix.size()), prefix) << r.out;
   std::string text = r.out.substr(prefix.size());
   std::string move = Lines(text).empty() ? "" : Lines(text).back();
   ASSERT_EQ(move.substr(0, 5), "move ") << text;
   move = move.substr(5);
-  Side side{2, 10, 10};
-  EXPECT_GT(CheckMoveText(text, reference::FromFen(fen), &side, move, 1), 1000) << text;
-  EXPECT_LT(side.timeLeft, 10);
+  Side side = Clock(2, 10000, 0);
+  EXPECT_GT(CheckMoveText(text, reference::FromFen(fen), &side, move, 1, wallMs), 0) << text;
+  EXPECT_LE(side.shownSeconds, 9) << text;
 }
 
 }  // namespace
