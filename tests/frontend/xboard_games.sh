@@ -36,13 +36,17 @@ fail() {
 
 # A conventional control (40 moves in 20 seconds each), games capped at 120
 # moves and ended by xboard's own draw rules, so a run takes a minute or two.
-# xboard calls a fallen flag itself (-autoCallFlag); its settings live in a
-# scratch home and are not saved; sounds are off.
+# xboard calls a fallen flag itself (-autoCallFlag) and checks every move.
+# It reads the user's saved settings (~/.xboardrc of the account, whatever
+# HOME says) before these options, so every saved setting that could change
+# the games is given here, and nothing is saved back; sounds are off.
 common_options=(
   -noGUI -xexit -saveSettingsOnExit false -soundProgram "" -soundMove ""
-  -tc 0:20 -mps 40 -autoCallFlag true -xponder -matchPause 500
-  -adjudicateDrawMoves 120 -ruleMoves 50 -repeatsToDraw 3 -materialDraws true
-  -testClaims true -checkMates true
+  -variant normal -testLegality true -clockMode true
+  -tc 0:20 -mps 40 -inc -1 -timeOddsMode 0 -autoCallFlag true -xponder -matchPause 500
+  -sameColorGames 0 -usePolyglotBook false -featureDefaults ""
+  -adjudicateDrawMoves 120 -adjudicateLossThreshold 0 -ruleMoves 50 -repeatsToDraw 3
+  -materialDraws true -trivialDraws false -testClaims true -checkMates true
 )
 
 # run_games NAME GAMES BOOK [more xboard options]: plays GAMES games with the
@@ -52,11 +56,11 @@ run_games() {
   local name=$1 games=$2 book=$3
   shift 3
   local dir="$work/$name"
-  mkdir -p "$dir/velmo" "$dir/opponent" "$dir/home"
+  mkdir -p "$dir/velmo" "$dir/opponent"
   cp "$velmo" "$dir/velmo/velmo"
   [ "$book" = book ] && cp "$source_dir/velmo.bk" "$dir/velmo/"
   local started=$SECONDS status
-  (cd "$dir" && HOME="$dir/home" timeout -k 10 $((games * 150)) \
+  (cd "$dir" && timeout -k 10 $((games * 150)) \
     xvfb-run -a xboard "${common_options[@]}" \
     -fcp ./velmo -fd "$dir/velmo" -scp "$opponent" -sd "$dir/opponent" \
     -mg "$games" -sgf "$dir/games.pgn" -debug -nameOfDebugFile "$dir/debug.log" "$@" \
