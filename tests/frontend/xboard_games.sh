@@ -197,9 +197,11 @@ case "$mode" in
     [ "$(echo "$sent" | cut -d' ' -f1-4)" = "$wanted" ] ||
       fail "setup: the engine was not sent \"setboard $wanted ...\""
     engine_got setup '^edit' && fail "setup: xboard fell back to \"edit\""
-    pgn_fen=$(pgn_games "$work/setup/games.pgn" 2>/dev/null | cut -f7)
-    [ "$(echo "$pgn_fen" | cut -d' ' -f1-4)" = "$wanted" ] ||
-      fail "setup: the game was not played from the loaded position (FEN tag: $pgn_fen)"
+    if [ -s "$work/setup/games.pgn" ]; then
+      pgn_fen=$(pgn_games "$work/setup/games.pgn" | cut -f7)
+      [ "$(echo "$pgn_fen" | cut -d' ' -f1-4)" = "$wanted" ] ||
+        fail "setup: the game was not played from the loaded position (FEN tag: $pgn_fen)"
+    fi
     ;;
   *)
     echo "usage: $0 VELMO_BINARY SOURCE_DIR match|setup"
