@@ -1,6 +1,7 @@
 // main - start-up, the command loop of the protocol and the console, the
 // opponent's moves, take-backs, the engine's turn and the diagnostic commands.
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,7 @@ static void Protover() {
   printf("feature debug=1\n");
   printf("feature myname=\"Velmo " VELMO_VERSION "\"\n");
   printf("feature ping=1\n");
+  printf("feature setboard=1\n");
   printf("feature sigint=0\n");
   printf("feature sigterm=0\n");
   printf("feature variants=\"normal\"\n");
@@ -336,12 +338,37 @@ static void CloseLogs() {
   f1 = f2 = nullptr;
 }
 
-static FILE* OpenLog(const struct tm* when, const char* format) {
-  char name[64];
-  strftime(name, sizeof name, format, when);
-  FILE* file = fopen(name, "w");
-  if (file == nullptr) printf("# Warning: cannot open log file %s\n", name);
-  return file;
+// The pair of log names for one start-up second and counter: "STAMP-1.log"
+// and "STAMP-2.log", then "STAMP_1-1.log" and so on.
+static void LogName(char* name, size_t size, const char* stamp, int counter, int which) {
+  if (counter == 0) snprintf(name, size, "%s-%d.log", stamp, which);
+  else snprintf(name, size, "%s_%d-%d.log", stamp, counter, which);
+}
+
+// Opens both logs under names no other file holds. Engines started in the
+// same second in one folder (self-play, tournaments) would otherwise write
+// over each other's logs, so a log is only ever created, never reopened, and
+// a taken name moves both logs on to the next counter.
+static void OpenLogs(const struct tm* when) {
+  const int maxCounter = 1000;
+  char stamp[32], first[64], second[64];
+  strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", when);
+  for (int counter = 0; counter < maxCounter; counter++) {
+    LogName(first, sizeof first, stamp, counter, 1);
+    LogName(second, sizeof second, stamp, counter, 2);
+    f1 = fopen(first, "wx");
+    if (f1 == nullptr && errno == EEXIST) continue;
+    f2 = fopen(second, "wx");
+    if (f1 != nullptr && f2 == nullptr && errno == EEXIST) {
+      fclose(f1);  // ours and still empty: give the whole pair up
+      f1 = nullptr;
+      remove(first);
+      continue;
+    }
+    break;
+  }
+  if (f1 == nullptr) printf("# Warning: cannot open log file %s\n", first);
+  if (f2 == nullptr) printf("# Warning: cannot open log file %s\n", second);
 }
 
 static int IsIgnored(const char* word) {
@@ -397,8 +424,7 @@ int VelmoMain() {
   setvbuf(stdout, nullptr, _IONBF, 0);
   printf("*** Velmo (simple chess program) v%s ***\n", VELMO_VERSION);
   struct tm when = *localtime(&now);
-  f1 = OpenLog(&when, "%Y%m%d%H%M%S-1.log");
-  f2 = OpenLog(&when, "%Y%m%d%H%M%S-2.log");
+  OpenLogs(&when);
   InitGame(&game);
   SetHistoryStart(&game);
   StartClock(&engineClock, DEFAULT_CONTROL);

@@ -59,7 +59,9 @@ TEST(Startup, EndOfInputWithoutQuitEndsWithStatusZero) {
 
 // ---------------------------------------------------------------- protocol commands
 
-TEST(Protocol, ProtoverAnnouncesNineFeaturesInOrder) {
+// setboard=1 keeps xboard from sending set-up positions with "edit", which
+// the engine does not know.
+TEST(Protocol, ProtoverAnnouncesTenFeaturesInOrder) {
   RunResult r = RunEngine("protover 2\n");
   EXPECT_EQ(r.out, kStart +
                        "feature analyze=0\n"
@@ -67,6 +69,7 @@ TEST(Protocol, ProtoverAnnouncesNineFeaturesInOrder) {
                        "feature debug=1\n"
                        "feature myname=\"Velmo 0.2.0.4\"\n"
                        "feature ping=1\n"
+                       "feature setboard=1\n"
                        "feature sigint=0\n"
                        "feature sigterm=0\n"
                        "feature variants=\"normal\"\n"
@@ -341,20 +344,15 @@ TEST(Logs, EndOfInputStillLeavesTheLogComplete) {
 }
 
 TEST(Logs, UncreatableLogIsReportedAndTheEngineRunsOn) {
-  // A folder that holds the log file's name cannot be opened as a file, even
-  // by root; the name holds the start-up time, so cover the next minute.
+  // Nothing can be created in a working folder that was removed under the
+  // engine, not even by root.
   TempDir dir;
-  std::time_t now = std::time(nullptr);
-  for (int s = 0; s < 60; s++) {
-    std::time_t t = now + s;
-    std::tm local;
-    localtime_r(&t, &local);
-    char stamp[32];
-    strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
-    std::filesystem::create_directory(dir.path / (std::string(stamp) + "-1.log"));
-    std::filesystem::create_directory(dir.path / (std::string(stamp) + "-2.log"));
-  }
-  RunResult r = RunEngineIn(dir, "ping 4\nquit\n");
+  dir.Write("in", "ping 4\nquit\n");
+  std::string command = "cd '" + dir.path.string() +
+                        "' && mkdir gone && cd gone && rmdir ../gone && timeout 60 '" VELMO_BINARY
+                        "' < ../in > ../out 2> ../err";
+  int raw = std::system(command.c_str());
+  RunResult r{dir.Read("out"), dir.Read("err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 5u) << r.out;
