@@ -286,6 +286,12 @@ void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence);
 // under the check and pin rules. Sets inCheck as InCheck would.
 int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
                  int otherKing, int* inCheck);
+// For a side not in check: whether a knight or a pawn of it that stands off
+// the king's lines, and so cannot be pinned, has a square to go to. own are
+// the side's pieces, kinds the pieces of both sides by kind; a yes proves a
+// legal move, a no proves nothing.
+int UnpinnableMoveExists(Bitboard own, Bitboard occupied, const Bitboard kinds[6], int side,
+                         int kingSquare);
 // Appends the moves of the next pieces, up to and including the first piece
 // that has any, to list from count; returns the new count (count when done).
 int NextMoves(const Game* game, MoveStream* stream, Move* list, int count);

@@ -352,24 +352,14 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
               !((kAttack.line[context->nextKing][from] >> to) & 1);
     if (!checks) {
       if (score >= bound && 0 >= bound) return score;
-      // Not in check: a knight or a pawn off the king's lines cannot be
-      // pinned, so one free square of it proves a legal move.
+      // Not in check: a knight or a pawn off the king's lines proves a move.
       Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
-      Bitboard ownNext = parent->colourBits[side] & kept;
       Bitboard occupied =
           ((parent->colourBits[0] | parent->colourBits[1]) & ~(Bitboard(1) << from)) |
           (Bitboard(1) << to);
-      int king = context->nextKing;
-      Bitboard free = ~(kAttack.straightLines[king] | kAttack.diagonalLines[king]);
-      Bitboard open = ~ownNext & ~parent->kindBits[KING - 1];
-      Bitboard knights = parent->kindBits[KNIGHT - 1] & ownNext & free;
-      while (knights) {
-        if (kAttack.knight[__builtin_ctzll(knights)] & open) return score;
-        knights &= knights - 1;
-      }
-      Bitboard pawns = parent->kindBits[PAWN - 1] & ownNext & free;
-      Bitboard steps = side == 0 ? pawns << 8 : pawns >> 8;
-      if (steps & ~occupied) return score;
+      if (UnpinnableMoveExists(parent->colourBits[side] & kept, occupied, parent->kindBits, side,
+                               context->nextKing))
+        return score;
     }
   } else if (score >= bound && 0 >= bound) {
     // Without the parent's facts: the bitboards after the move decide.

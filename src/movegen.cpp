@@ -471,3 +471,17 @@ int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, i
   }
   return 0;
 }
+
+int UnpinnableMoveExists(Bitboard own, Bitboard occupied, const Bitboard kinds[6], int side,
+                         int kingSquare) {
+  Bitboard offLines = ~(kAttack.straightLines[kingSquare] | kAttack.diagonalLines[kingSquare]);
+  Bitboard open = ~own & ~kinds[KING - 1];
+  Bitboard knights = kinds[KNIGHT - 1] & own & offLines;
+  while (knights) {
+    if (kAttack.knight[__builtin_ctzll(knights)] & open) return 1;
+    knights &= knights - 1;
+  }
+  Bitboard pawns = kinds[PAWN - 1] & own & offLines;
+  Bitboard steps = side == 0 ? pawns << 8 : pawns >> 8;
+  return (steps & ~occupied) != 0;
+}

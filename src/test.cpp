@@ -12,6 +12,8 @@
 static int OneRound(const Game* game, int byText) {
   Move list[MOVE_LIST_SIZE];
   int n = MoveGen(game, list, 0);
+  LeafContext context;
+  if (!byText) ReadLeafContext(game, &context);
   for (int i = 0; i < n; i++) {
     if (byText) {
       char text[6];
@@ -20,7 +22,7 @@ static int OneRound(const Game* game, int byText) {
       MakeMoveStr(text, &copy);
       QuickEvaluate(&copy);
     } else {
-      ScoreAfterMove(game, list[i], 1);
+      ScoreAfterMove(game, list[i], 1, MATE_SCORE + 1, &context);
     }
   }
   return n;

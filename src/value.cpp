@@ -66,10 +66,16 @@ int QuickEvaluateM(const Game* game) {
 int QuickEvaluate(const Game* game) {
   int side = game->sideToMove;
   const PieceEntry* kings[2] = {&game->whitePieces[0], &game->blackPieces[0]};
+  int king = SquareOf(kings[side]->file, kings[side]->rank);
+  int other = SquareOf(kings[1 - side]->file, kings[1 - side]->rank);
+  // Most positions prove a legal move at once: not in check, with a piece
+  // that no pin can hold.
+  if (!KingAttackedOn(game->colourBits, game->kindBits, side, king, other) &&
+      UnpinnableMoveExists(game->colourBits[side], game->colourBits[0] | game->colourBits[1],
+                           game->kindBits, side, king))
+    return QuickEvaluateM(game);
   int inCheck;
-  if (AnyLegalMove(game->colourBits, game->kindBits, side,
-                   SquareOf(kings[side]->file, kings[side]->rank),
-                   SquareOf(kings[1 - side]->file, kings[1 - side]->rank), &inCheck))
+  if (AnyLegalMove(game->colourBits, game->kindBits, side, king, other, &inCheck))
     return QuickEvaluateM(game);
   if (game->epFile >= 0) {  // an en-passant capture may be the one move left
     Move list[MOVE_LIST_SIZE];
