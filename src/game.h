@@ -253,6 +253,11 @@ struct SearchSummary {
 extern SearchSummary lastSearch;
 // The engine's move choice. maxDepth stops the deepening early (tests only).
 int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth = MAX_SEARCH_DEPTH);
+// Called by BestMove2 after every completed iteration with its depth, best
+// score, milliseconds since the search began and best move; nullptr: none.
+// The UCI front end reports its "info" lines through it.
+typedef void (*IterationReport)(int depth, int score, long elapsedMs, const char* bestMove);
+extern IterationReport iterationReport;
 
 // ---------------------------------------------------------------- movegen
 // What the legality of a candidate depends on, worked out once per position.
@@ -439,5 +444,10 @@ void Undo(Game* game);
 // Makes the current position of game the one take-backs return to.
 void SetHistoryStart(const Game* game);
 int VelmoMain();
+
+// ---------------------------------------------------------------- uci
+// The UCI session that follows a first command "uci", with the book loaded at
+// start-up; returns when the session ends.
+void UciSession(Book* book);
 
 #endif

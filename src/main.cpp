@@ -433,6 +433,7 @@ int VelmoMain() {
 
   char line[LINE_SIZE];
   char word[LINE_SIZE];
+  int firstCommand = 1;
   for (;;) {
     if (engineSide == game.sideToMove) {
       EngineTurn();
@@ -446,6 +447,13 @@ int VelmoMain() {
       continue;
     }
     if (sscanf(line, "%1023s", word) != 1) continue;  // a line without a word
+    if (firstCommand) {
+      firstCommand = 0;
+      if (strcmp(word, "uci") == 0) {  // the rest of the session speaks UCI
+        UciSession(&book);
+        break;
+      }
+    }
     if (!RunCommand(line, word)) break;
   }
   CloseLogs();

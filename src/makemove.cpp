@@ -422,6 +422,8 @@ void MakeMoveStr(const char* text, Game* game) {
 // The clock can stop the deepening inside an iteration: the iteration is then
 // thrown away and the best move of the last completed one is played (when the
 // first is cut, the best of its root moves searched so far).
+IterationReport iterationReport = nullptr;
+
 int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
   static Game lGame;
   StartThinking();
@@ -470,6 +472,11 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
       char text[6] = {0};
       MoveToStr(moves[bestIndex], text);
       printf("%d %d %ld %d %s\n", depth, best, elapsed, n, text);
+    }
+    if (iterationReport != nullptr) {
+      char text[6] = {0};
+      MoveToStr(moves[bestIndex], text);
+      iterationReport(depth, best, elapsed, text);
     }
     snprintf(logBuffer, sizeof logBuffer, "time available: %f; time elapsed: %f", share,
              elapsed / 1000.0);

@@ -1,13 +1,18 @@
 // Shared helpers of the test suite: a guard against the engine ending the
 // test program, positions from FEN, move texts, the listed legal moves, and
-// running the real binary on a command script in a fresh temporary folder.
+// running the real binary on a command script in a fresh temporary folder,
+// or driving it line by line through pipes.
 #ifndef VELMO_TEST_HELPERS_H
 #define VELMO_TEST_HELPERS_H
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -205,6 +210,90 @@ inline RunResult RunEngine(const std::string& script, int timeoutSeconds = 120) 
   TempDir dir;
   return RunEngineIn(dir, script, timeoutSeconds);
 }
+
+// A running velmo process with pipes to its standard input and output.
+class Engine {
+ public:
+  explicit Engine(const TempDir& dir) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(toChild[0], 0);
+      dup2(fromChild[1], 1);
+      int err = open((dir.path / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
+      close(toChild[1]);
+      close(fromChild[0]);
+      if (chdir(dir.path.c_str()) != 0) _exit(127);
+      execl(VELMO_BINARY, VELMO_BINARY, (char*)nullptr);
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+  }
+  ~Engine() {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0 && in_ >= 0 && out_ >= 0; }
+
+  void Send(const std::string& line) {
+    std::string text = line + "\n";
+    if (write(in_, text.data(), text.size()) != (ssize_t)text.size()) failedWrite_ = true;
+  }
+  bool FailedWrite() const { return failedWrite_; }
+
+  // One line without its end; false when none comes within the timeout.
+  bool ReadLine(std::string* line, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        *line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return true;
+      }
+      int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                     deadline - std::chrono::steady_clock::now())
+                     .count();
+      if (left <= 0) return false;
+      pollfd p = {out_, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return false;
+      char chunk[4096];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return false;  // the engine closed its output
+      buffer_.append(chunk, (size_t)n);
+    }
+  }
+
+  // Exit status after quit, or -1 when it does not end normally in time.
+  int WaitForExit(int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+      int status;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  bool exited_ = false;
+  bool failedWrite_ = false;
+  std::string buffer_;
+};
 
 // Whether text is a whole decimal integer, with a sign when allowed.
 inline bool IsNumber(const std::string& text, bool sign) {

@@ -5,6 +5,9 @@
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR match   two games with velmo.bk beside
 #                                                   the engine, two without it
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR setup   one game from a loaded position
+#   xboard_games.sh VELMO_BINARY SOURCE_DIR uci     one game with the engine in UCI
+#                                                   mode behind polyglot, the adapter
+#                                                   that speaks xboard to xboard
 #
 # A run fails on an illegal move, a refused command, an engine that crashes
 # or hangs, a time forfeit, or a game that did not end with a proper result;
@@ -18,7 +21,7 @@ source_dir=$(realpath "$2")
 mode=$3
 
 "$source_dir/scripts/install-frontend-deps" || {
-  echo "FAIL: could not install xboard, xvfb, xauth and an opponent engine"
+  echo "FAIL: could not install xboard, xvfb, xauth, polyglot and an opponent engine"
   exit 1
 }
 export PATH="$PATH:/usr/games"
@@ -51,7 +54,9 @@ common_options=(
 
 # run_games NAME GAMES BOOK [more xboard options]: plays GAMES games with the
 # engine as xboard's first program, in a folder of its own that holds the
-# shipped book when BOOK is "book".
+# shipped book when BOOK is "book". first_program is the command xboard
+# starts in that folder (the engine itself, or polyglot in front of it).
+first_program=./velmo
 run_games() {
   local name=$1 games=$2 book=$3
   shift 3
@@ -62,7 +67,7 @@ run_games() {
   local started=$SECONDS status
   (cd "$dir" && timeout -k 10 $((games * 150)) \
     xvfb-run -a xboard "${common_options[@]}" \
-    -fcp ./velmo -fd "$dir/velmo" -scp "$opponent" -sd "$dir/opponent" \
+    -fcp "$first_program" -fd "$dir/velmo" -scp "$opponent" -sd "$dir/opponent" \
     -mg "$games" -sgf "$dir/games.pgn" -debug -nameOfDebugFile "$dir/debug.log" "$@" \
     >"$dir/xboard.out" 2>&1)
   status=$?
@@ -150,7 +155,9 @@ check_run() {
     grep -E "$complaints" | sort -u | head -5)
 
   local warning='^# Warning: error reading opening book'
-  if [ "$book" = book ]; then
+  if [ "$book" = uci ]; then
+    : # polyglot keeps the engine's start-up lines to itself
+  elif [ "$book" = book ]; then
     engine_said "$name" "$warning" && fail "$name: the engine did not find velmo.bk in its folder"
   else
     engine_said "$name" "$warning" || fail "$name: the engine found a book it should not have"
@@ -203,8 +210,29 @@ case "$mode" in
         fail "setup: the game was not played from the loaded position (FEN tag: $pgn_fen)"
     fi
     ;;
+  uci)
+    # xboard starts polyglot in the engine's folder, and polyglot starts the
+    # engine there, speaks UCI to it and logs every line both ways.
+    log="$work/uci/polyglot.log"
+    first_program="polyglot -noini -log true -lf $log -ec ./velmo -ed ."
+    run_games uci 1 uci
+    echo "polyglot sent to the engine:"
+    sed -n 's/^.*Adapter->Engine: //p' "$log" | awk '
+      { key = ($1 == "position" || $1 == "go") ? $1 : $0; count[key]++
+        if (!(key in first)) { first[key] = $0; order[++k] = key } }
+      END { for (i = 1; i <= k; i++) printf "  %-12s x%-3d e.g. %s\n", order[i], count[order[i]], first[order[i]] }'
+    # The start-up lines before "uci" are the engine's usual ones; after
+    # "uciok" only UCI may come.
+    grep -q 'Engine->Adapter: uciok' "$log" || fail "uci: the engine never said uciok"
+    grep -q 'Engine->Adapter: bestmove' "$log" || fail "uci: the engine never played"
+    while read -r line; do
+      fail "uci: the engine said: $line"
+    done < <(sed -n 's/^.*Engine->Adapter: //p' "$log" | sed '1,/^uciok$/d' |
+      grep -E '^info string|^#|bestmove 0000' |
+      sort | uniq -c)
+    ;;
   *)
-    echo "usage: $0 VELMO_BINARY SOURCE_DIR match|setup"
+    echo "usage: $0 VELMO_BINARY SOURCE_DIR match|setup|uci"
     exit 2
     ;;
 esac

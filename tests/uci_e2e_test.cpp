@@ -1,0 +1,471 @@
+// End-to-end tests of the UCI mode: the real binary driven through pipes,
+// whole scripts for the plain commands and a live engine for what happens
+// while it thinks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+
+namespace {
+
+using namespace velmo_test;
+
+const char* kMateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+
+// The lines after the start-up lines, which come before "uci" is read.
+std::vector<std::string> SessionLines(const std::string& out) {
+  std::vector<std::string> lines = Lines(out);
+  size_t i = 0;
+  while (i < lines.size() && lines[i].rfind("id name", 0) != 0) i++;
+  return std::vector<std::string>(lines.begin() + i, lines.end());
+}
+
+// An info line without its time and speed, which vary from run to run, and
+// without its node count when withNodes is false.
+std::string WithoutTiming(const std::string& line, bool withNodes = true) {
+  std::vector<std::string> w = Split(line);
+  std::string out;
+  for (size_t i = 0; i < w.size(); i++) {
+    bool dropped = w[i] == "time" || w[i] == "nps" || (!withNodes && w[i] == "nodes");
+    if (dropped && i + 1 < w.size()) {
+      i++;
+      continue;
+    }
+    out += (out.empty() ? "" : " ") + w[i];
+  }
+  return out;
+}
+
+std::vector<std::string> UntimedSession(const std::string& out, bool withNodes = true) {
+  std::vector<std::string> lines;
+  for (const std::string& line : SessionLines(out)) lines.push_back(WithoutTiming(line, withNodes));
+  return lines;
+}
+
+// The words of the last "info depth" line of a session, empty when none.
+std::vector<std::string> LastInfo(const std::vector<std::string>& lines) {
+  for (size_t i = lines.size(); i-- > 0;)
+    if (lines[i].rfind("info depth ", 0) == 0) return Split(lines[i]);
+  return {};
+}
+
+std::string ValueAfter(const std::vector<std::string>& words, const std::string& key) {
+  for (size_t i = 0; i + 1 < words.size(); i++)
+    if (words[i] == key) return words[i + 1];
+  return "";
+}
+
+std::vector<std::string> BestMoves(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    if (line.rfind("bestmove ", 0) == 0) out.push_back(line.substr(9));
+  return out;
+}
+
+// Reads lines until one starts with prefix; false when none comes in time.
+bool ReadUntil(Engine* engine, const std::string& prefix, std::string* found, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string line;
+  for (;;) {
+    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                   deadline - std::chrono::steady_clock::now())
+                   .count();
+    if (left <= 0 || !engine->ReadLine(&line, left)) return false;
+    if (line.rfind(prefix, 0) == 0) {
+      if (found) *found = line;
+      return true;
+    }
+  }
+}
+
+// Plays a script line by line through a live engine in dir, letting each
+// "go" finish (its bestmove, or the info string of a refusal) before the
+// next line, as a front end does; then "quit". A whole script piped at once
+// would end every search at its "quit". Returns all the engine printed.
+std::string RunSessionIn(const TempDir& dir, const std::string& script) {
+  Engine engine(dir);
+  std::string out, line;
+  auto take = [&](int timeoutMs) {
+    bool got = engine.ReadLine(&line, timeoutMs);
+    if (got) out += line + "\n";
+    return got;
+  };
+  for (const std::string& command : Lines(script)) {
+    if (command.rfind("go", 0) == 0) {
+      // Everything before the go is answered first, so that what follows is its own.
+      engine.Send("isready");
+      while (engine.ReadLine(&line, 60000) && line != "readyok") out += line + "\n";
+    }
+    engine.Send(command);
+    if (command.rfind("go", 0) != 0) continue;
+    while (take(60000) && line.rfind("bestmove ", 0) != 0 && line.rfind("info string", 0) != 0) {
+    }
+  }
+  engine.Send("quit");
+  while (take(10000)) {
+  }
+  EXPECT_EQ(engine.WaitForExit(10000), 0);
+  return out;
+}
+
+std::string RunSession(const std::string& script) {
+  TempDir dir;
+  return RunSessionIn(dir, script);
+}
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// ---------------------------------------------------------------- the handshake
+
+TEST(UciHandshake, IdentifiesItselfWithItsOptions) {
+  RunResult r = RunEngine("uci\nisready\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kBanner) + kNoBook +
+                       "id name Velmo 0.2.0.4\n"
+                       "id author the Velmo developers\n"
+                       "option name CaptureDepth type spin default 0 min -24 max 0\n"
+                       "option name OwnBook type check default true\n"
+                       "uciok\n"
+                       "readyok\n");
+}
+
+TEST(UciHandshake, OnlyAFirstCommandUciStartsTheMode) {
+  RunResult r = RunEngine("new\nuci\nquit\n");
+  EXPECT_NE(r.out.find("# Unknown command: uci\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("uciok"), std::string::npos);
+}
+
+// Everything said after "uci" is UCI, whatever was asked.
+TEST(UciHandshake, NothingButUciOutputAfterUci) {
+  std::string out = RunSession(
+      "uci\nucinewgame\nposition startpos moves e2e4 e7e5 g1f3\ngo depth 3\nboard\n"
+      "position startpos moves e2e4 e2e4\nsetoption name OwnBook value false\ngo depth 2\n"
+      "e2e4\n");
+  std::vector<std::string> lines = SessionLines(out);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    bool uci = line.rfind("id ", 0) == 0 || line.rfind("option ", 0) == 0 || line == "uciok" ||
+               line == "readyok" || line.rfind("info ", 0) == 0 || line.rfind("bestmove ", 0) == 0;
+    EXPECT_TRUE(uci) << line;
+  }
+  EXPECT_EQ(BestMoves(lines).size(), 2u);
+}
+
+// ---------------------------------------------------------------- positions
+
+// Moves sent with "position" reach the position that the FEN after them
+// describes: the same search to depth 3, and a follow-up move that is legal
+// only there (the castled rook, the pawn that took en passant, the piece
+// promoted to). Node counts may differ: a FEN cannot tell that a king has
+// castled, which the evaluation rewards.
+TEST(UciPosition, MovesReachTheSamePositionAsTheirFen) {
+  struct Case {
+    const char* name;
+    std::string start;  // "startpos" or "fen ..."
+    const char* moves;
+    const char* fen;
+    const char* onlyHere;  // legal after the moves, not without them being right
+  };
+  const Case cases[] = {
+      {"castling", "startpos", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1",
+       "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4", "f8e7 f1e1"},
+      {"black castles long", "fen r3k2r/pppq1ppp/2np1n2/4p3/4P3/2NP1N2/PPPQ1PPP/R3K2R b KQkq - 0 1",
+       "e8c8", "2kr3r/pppq1ppp/2np1n2/4p3/4P3/2NP1N2/PPPQ1PPP/R3K2R w KQ - 1 2", "e1c1 d8e8"},
+      {"en passant", "startpos", "e2e4 a7a6 e4e5 d7d5 e5d6",
+       "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3", "a6a5 d6c7"},
+      {"promotion to a queen", "fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e7e8q",
+       "4Q3/6k1/8/8/8/8/8/4K3 b - - 0 1", "g7h6 e8a4"},
+      {"promotion to a knight", "fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e7e8n",
+       "4N3/6k1/8/8/8/8/8/4K3 b - - 0 1", "g7g6 e8d6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string viaMoves = "position " + c.start + " moves " + c.moves;
+    std::string moved = RunSession("uci\n" + viaMoves + "\ngo depth 3\n" + viaMoves + " " +
+                                   c.onlyHere + "\ngo depth 1\n");
+    std::string fen = RunSession("uci\nposition fen " + std::string(c.fen) + "\ngo depth 3\n");
+    std::vector<std::string> a = UntimedSession(moved, false), b = UntimedSession(fen, false);
+    EXPECT_EQ(moved.find("info string"), std::string::npos) << moved;
+    ASSERT_GE(a.size(), b.size());
+    EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + b.size()), b);
+    EXPECT_EQ(BestMoves(a).size(), 2u);
+  }
+}
+
+// ---------------------------------------------------------------- searching
+
+// "go depth N" reports the move and score of the engine's own search to that
+// depth, with the score in centipawns, and the capture-search option counts.
+TEST(UciGo, DepthGivesTheEnginesSearchToThatDepth) {
+  struct Case {
+    const char* fen;
+    int depth;
+    int captureDepth;
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 0},
+      {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3, 0},
+      {"r2qk2r/ppp2ppp/2n1bn2/2bpp3/4P3/2PP1N2/PP1NBPPP/R1BQK2R b KQkq - 0 7", 3, -4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    std::string out =
+        RunSession("uci\nsetoption name CaptureDepth value " + std::to_string(c.captureDepth) +
+                   "\nposition fen " + c.fen + "\ngo depth " + std::to_string(c.depth) + "\n");
+    std::vector<std::string> info = LastInfo(SessionLines(out));
+    ASSERT_FALSE(info.empty()) << out;
+
+    Game game = FromFen(c.fen);
+    int savedSiq = SIQ;
+    SIQ = c.captureDepth;
+    char move[6] = {0};
+    ASSERT_GT(BestMove2(&game, move, 0, c.depth), 0);
+    SIQ = savedSiq;
+    EXPECT_EQ(ValueAfter(info, "depth"), std::to_string(c.depth));
+    EXPECT_EQ(ValueAfter(info, "cp"), std::to_string(lastSearch.score * 10));
+    EXPECT_EQ(ValueAfter(info, "pv"), move);
+    EXPECT_EQ(BestMoves(SessionLines(out)), std::vector<std::string>{move});
+  }
+}
+
+TEST(UciGo, AFoundMateIsReportedAsMate) {
+  std::string out = RunSession(std::string("uci\nposition fen ") + kMateInOne + "\ngo depth 5\n");
+  std::vector<std::string> info = LastInfo(SessionLines(out));
+  EXPECT_EQ(ValueAfter(info, "mate"), "1") << out;
+  EXPECT_EQ(BestMoves(SessionLines(out)), std::vector<std::string>{"a1a8"});
+}
+
+// Each line is one iteration: depths 1, 2, 3 in order, nodes growing.
+TEST(UciGo, OneInfoLinePerIteration) {
+  std::vector<std::string> lines =
+      SessionLines(RunSession("uci\nposition startpos moves e2e4\ngo depth 3\n"));
+  long long nodes = 0;
+  int depth = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("info depth", 0) != 0) continue;
+    std::vector<std::string> w = Split(line);
+    ASSERT_EQ(w.size(), 14u) << line;
+    EXPECT_EQ(w[3], "score");
+    EXPECT_EQ(w[4], "cp");
+    EXPECT_EQ(std::stoi(ValueAfter(w, "depth")), ++depth);
+    long long n = std::stoll(ValueAfter(w, "nodes"));
+    EXPECT_GT(n, nodes);
+    nodes = n;
+    EXPECT_TRUE(IsMoveStr(ValueAfter(w, "pv").c_str())) << line;
+  }
+  EXPECT_EQ(depth, 3);
+}
+
+// The clock of the side to move sets the time; the other side's is never
+// read. A wrong pick would think for minutes.
+TEST(UciGo, TimedSearchesStayWithinTheirBudget) {
+  const char* black = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  struct Case {
+    std::string position;
+    std::string go;
+  };
+  const Case cases[] = {
+      {"startpos", "go movetime 300"},
+      {"startpos", "go wtime 2000 btime 100000000 winc 0 binc 0"},
+      {std::string("fen ") + black, "go wtime 100000000 btime 2000 winc 0 binc 100"},
+      {"startpos", "go wtime 900 btime 900 movestogo 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    TempDir dir;
+    Engine engine(dir);
+    ASSERT_TRUE(engine.Started());
+    engine.Send("uci");
+    engine.Send("position " + c.position);
+    auto start = std::chrono::steady_clock::now();
+    engine.Send(c.go);
+    std::string best;
+    EXPECT_TRUE(ReadUntil(&engine, "bestmove ", &best, 3000));
+    EXPECT_LT(MsSince(start), 3000);
+    engine.Send("quit");
+    EXPECT_EQ(engine.WaitForExit(5000), 0);
+  }
+}
+
+// ---------------------------------------------------------------- while thinking
+
+TEST(UciThinking, InfiniteSearchAnswersIsreadyAndStops) {
+  TempDir dir;
+  Engine engine(dir);
+  ASSERT_TRUE(engine.Started());
+  engine.Send("uci");
+  engine.Send("position startpos moves e2e4 e7e5");
+  engine.Send("go infinite");
+  std::string line;
+  EXPECT_FALSE(ReadUntil(&engine, "bestmove", &line, 700)) << line;
+  engine.Send("isready");
+  EXPECT_TRUE(ReadUntil(&engine, "readyok", &line, 3000));
+  auto stopped = std::chrono::steady_clock::now();
+  engine.Send("stop");
+  std::string best;
+  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", &best, 3000));
+  EXPECT_LT(MsSince(stopped), 3000);
+  EXPECT_TRUE(IsMoveStr(best.substr(9).c_str())) << best;
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitForExit(5000), 0);
+}
+
+// A search that ends by itself (a mate, one legal move) still waits for "stop".
+TEST(UciThinking, InfiniteSearchWaitsForStopAfterItEnds) {
+  const char* fens[] = {kMateInOne, "7k/8/8/8/8/8/6q1/7K w - - 0 1"};
+  const char* moves[] = {"a1a8", "h1g2"};
+  for (int i = 0; i < 2; i++) {
+    TempDir dir;
+    Engine engine(dir);
+    engine.Send("uci");
+    engine.Send(std::string("position fen ") + fens[i]);
+    engine.Send("go infinite");
+    std::string line;
+    EXPECT_FALSE(ReadUntil(&engine, "bestmove", &line, 500)) << line;
+    engine.Send("stop");
+    ASSERT_TRUE(ReadUntil(&engine, "bestmove ", &line, 3000));
+    EXPECT_EQ(line, std::string("bestmove ") + moves[i]);
+    engine.Send("quit");
+    EXPECT_EQ(engine.WaitForExit(5000), 0);
+  }
+}
+
+TEST(UciThinking, QuitEndsASearch) {
+  TempDir dir;
+  Engine engine(dir);
+  engine.Send("uci");
+  engine.Send("position startpos");
+  engine.Send("go infinite");
+  std::string line;
+  ASSERT_TRUE(ReadUntil(&engine, "info depth 2", &line, 3000));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitForExit(3000), 0);
+}
+
+// Other commands that come during a search are carried out after its bestmove.
+TEST(UciThinking, CommandsDuringASearchWaitForIt) {
+  TempDir dir;
+  Engine engine(dir);
+  engine.Send("uci");
+  engine.Send(std::string("position fen ") + kMateInOne);
+  engine.Send("go infinite");
+  engine.Send("position fen 6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1");
+  engine.Send("go depth 2");
+  std::string line;
+  EXPECT_FALSE(ReadUntil(&engine, "bestmove", &line, 500)) << line;
+  engine.Send("stop");
+  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", &line, 3000));
+  EXPECT_EQ(line, "bestmove a1a8");
+  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", &line, 3000));
+  EXPECT_EQ(line, "bestmove a2a1");
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitForExit(5000), 0);
+}
+
+// ---------------------------------------------------------------- the book
+
+TEST(UciBook, FollowsTheBookAlongTheMovesUntilItIsLeft) {
+  struct Case {
+    const char* name;
+    std::string commands;
+    const char* bookMove;  // nullptr: the engine must search
+  };
+  const Case cases[] = {
+      {"in the book", "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5\n", "a7a6"},
+      {"left on an unknown move", "position startpos moves a2a3\n", nullptr},
+      {"a transposition is not the book's line",
+       "position startpos moves g1f3 b8c6 e2e4 e7e5 f1b5\n", nullptr},
+      {"not after a FEN", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n",
+       nullptr},
+      {"switched off",
+       "setoption name OwnBook value false\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1b5\n",
+       nullptr},
+      {"a refused position leaves the book where it was",
+       "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5\nposition startpos moves a2a3 e2e5\n",
+       "a7a6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("velmo.bk", ReadWholeFile(VELMO_SOURCE_DIR "/velmo.bk"));
+    std::string out = RunSessionIn(dir, "uci\n" + c.commands + "go depth 2\n");
+    std::vector<std::string> lines = SessionLines(out);
+    bool searched = !LastInfo(lines).empty();
+    if (c.bookMove) {
+      EXPECT_FALSE(searched) << out;
+      EXPECT_NE(out.find(std::string("info string book move ") + c.bookMove), std::string::npos);
+      EXPECT_EQ(BestMoves(lines), std::vector<std::string>{c.bookMove});
+    } else {
+      EXPECT_TRUE(searched) << out;
+      EXPECT_EQ(out.find("book move"), std::string::npos) << out;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- bad input
+
+// Each bad command gets one "info string" line and changes nothing: the
+// search that follows is the one of the session without it.
+TEST(UciBadInput, OneInfoStringAndNothingChanges) {
+  const std::string before = std::string("uci\nposition fen ") +
+                             "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4" +
+                             "\nsetoption name CaptureDepth value -3\n";
+  const std::string after = "go depth 3\n";
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"frobnicate", "unknown command: frobnicate"},
+      {"position startpos moves e2e4 e7e5 e1e3", "illegal move e1e3"},
+      {"position startpos moves e2e4 e7e5 e4", "illegal move e4"},
+      {"position startpos moves e2e4 e7e5 e7e8q", "illegal move e7e8q"},
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "not an acceptable FEN"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "not an acceptable FEN"},
+      {"position fen", "not an acceptable FEN"},
+      {"position", "needs startpos or fen"},
+      {"position startpos e2e4", "unexpected e2e4"},
+      {"setoption name CaptureDepth value 3", "CaptureDepth must be"},
+      {"setoption name CaptureDepth value -25", "CaptureDepth must be"},
+      {"setoption name CaptureDepth value x", "CaptureDepth must be"},
+      {"setoption name CaptureDepth", "needs a value"},
+      {"setoption name OwnBook value maybe", "OwnBook must be true or false"},
+      {"setoption name Hash value 16", "unknown option: Hash"},
+      {"setoption CaptureDepth -2", "setoption needs"},
+      {"go depth", "go depth needs a number"},
+      {"go movetime soon", "go movetime needs a number"},
+      {"go nodes 1000", "unknown go parameter: nodes"},
+      {"go depth 0", "depth must be at least 1"},
+  };
+  std::vector<std::string> clean = UntimedSession(RunSession(before + after));
+  ASSERT_EQ(BestMoves(clean).size(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> lines = UntimedSession(RunSession(before + c.line + "\n" + after));
+    std::vector<std::string> said;
+    std::vector<std::string> rest;
+    for (const std::string& line : lines)
+      (line.rfind("info string", 0) == 0 ? said : rest).push_back(line);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+    EXPECT_EQ(rest, clean);
+  }
+}
+
+// The bad-input fixture must show a change of the capture depth, or the
+// setoption cases above prove nothing.
+TEST(UciBadInput, TheCaptureDepthChangesTheFixturesSearch) {
+  std::string position =
+      "uci\nposition fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4\n";
+  std::string deep = RunSession(position + "setoption name CaptureDepth value -3\ngo depth 3\n");
+  std::string plain = RunSession(position + "go depth 3\n");
+  EXPECT_NE(UntimedSession(deep), UntimedSession(plain));
+}
+
+}  // namespace
