@@ -361,20 +361,8 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
                                context->nextKing))
         return score;
     }
-  } else if (score >= bound && 0 >= bound) {
-    // Without the parent's facts: the bitboards after the move decide.
-    Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
-    colours[mover] = parent->colourBits[mover] ^ path;
-    colours[1 - mover] = parent->colourBits[1 - mover] & kept;
-    for (int k = 0; k < 6; k++) kinds[k] = parent->kindBits[k];
-    if (target != 0) kinds[(target > 0 ? target : -target) - 1] &= kept;
-    kinds[kind - 1] ^= path;
-    const PieceEntry& nextKing = white ? parent->blackPieces[0] : parent->whitePieces[0];
-    const PieceEntry& ownKing = white ? parent->whitePieces[0] : parent->blackPieces[0];
-    int moverKing = kind == KING ? to : SquareOf(ownKing.file, ownKing.rank);
-    if (!KingAttackedOn(colours, kinds, side, SquareOf(nextKing.file, nextKing.rank), moverKing))
-      return score;
   }
+  // The bitboards and the kings after the move.
   Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
   colours[mover] = parent->colourBits[mover] ^ path;
   colours[1 - mover] = parent->colourBits[1 - mover] & kept;
@@ -384,10 +372,13 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
   const PieceEntry& ownKing = white ? parent->whitePieces[0] : parent->blackPieces[0];
   const PieceEntry& nextKing = white ? parent->blackPieces[0] : parent->whitePieces[0];
   int moverKing = kind == KING ? to : SquareOf(ownKing.file, ownKing.rank);
-  int inCheck;
-  if (AnyLegalMove(colours, kinds, side, SquareOf(nextKing.file, nextKing.rank), moverKing,
-                   &inCheck))
+  int nextKingSquare = SquareOf(nextKing.file, nextKing.rank);
+  // Without the parent's facts, a king out of check is asked of the bitboards.
+  if ((context == nullptr || !context->checksKnown) && score >= bound && 0 >= bound &&
+      !KingAttackedOn(colours, kinds, side, nextKingSquare, moverKing))
     return score;
+  int inCheck;
+  if (AnyLegalMove(colours, kinds, side, nextKingSquare, moverKing, &inCheck)) return score;
   if (kind == PAWN && (tr - fr == 2 || fr - tr == 2)) {
     // The one reply may be an en-passant capture of this pawn: ask a copy.
     Game child;
