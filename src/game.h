@@ -443,6 +443,10 @@ void ToLog(const char* text, int toSecond);
 void Undo(Game* game);
 // Makes the current position of game the one take-backs return to.
 void SetHistoryStart(const Game* game);
+// Reads one line of standard input without its newline: -1 at the end of
+// input with nothing read, 1 when the line was too long (its rest dropped),
+// else 0. dropReturns leaves carriage returns out.
+int ReadInputLine(char* line, int size, int dropReturns);
 int VelmoMain();
 
 // ---------------------------------------------------------------- uci

@@ -60,10 +60,11 @@ void Undo(Game* target) {
 
 // Reads one line without its newline. Returns -1 at the end of input with
 // nothing read, 1 when the line was longer than the buffer (its rest is
-// consumed and dropped), else 0.
-static int ReadLine(char* line, int size) {
+// consumed and dropped), else 0. dropReturns leaves carriage returns out.
+int ReadInputLine(char* line, int size, int dropReturns) {
   int length = 0, c, tooLong = 0;
   while ((c = getchar()) != EOF && c != '\n') {
+    if (dropReturns && c == '\r') continue;
     if (length < size - 1) line[length++] = (char)c;
     else tooLong = 1;
   }
@@ -85,7 +86,7 @@ static int ReadArgumentLine(char* line, int size) {
   }
   if (c == EOF) return 0;
   ungetc(c, stdin);
-  if (ReadLine(line, size) < 0) return 0;
+  if (ReadInputLine(line, size, 0) < 0) return 0;
   LogLine(line);
   return 1;
 }
@@ -439,7 +440,7 @@ int VelmoMain() {
       EngineTurn();
       continue;
     }
-    int status = ReadLine(line, sizeof line);
+    int status = ReadInputLine(line, sizeof line, 0);
     if (status < 0) break;  // end of input: leave as after "quit"
     LogLine(line);
     if (status > 0) {

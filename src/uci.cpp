@@ -28,20 +28,6 @@ static int pendingCount = 0;
 
 // ---------------------------------------------------------------- input
 
-// Reads one line without its line end; -1 at the end of input with nothing
-// read, 1 when the line was too long (its rest is dropped), else 0.
-static int ReadUciLine(char* line, int size) {
-  int length = 0, c, tooLong = 0;
-  while ((c = getchar()) != EOF && c != '\n') {
-    if (c == '\r') continue;
-    if (length < size - 1) line[length++] = (char)c;
-    else tooLong = 1;
-  }
-  line[length] = 0;
-  if (c == EOF && length == 0 && !tooLong) return -1;
-  return tooLong;
-}
-
 static void LogInput(const char* line) {
   snprintf(logBuffer, sizeof logBuffer, "uci -> %.900s", line);
   ToLog(logBuffer, 0);
@@ -201,7 +187,7 @@ static int InputWaiting() {
 // Reads and handles one line; the end of input counts as "quit".
 static void ReadOneWhileThinking() {
   static char line[UCI_LINE_SIZE];
-  int status = ReadUciLine(line, sizeof line);
+  int status = ReadInputLine(line, sizeof line, 1);
   if (status < 0) {
     stopRequested = quitting = 1;
     return;
@@ -382,7 +368,7 @@ void UciSession(Book* book) {
   Identify();
   static char line[UCI_LINE_SIZE];
   while (!quitting) {
-    int status = ReadUciLine(line, sizeof line);
+    int status = ReadInputLine(line, sizeof line, 1);
     if (status < 0) break;
     LogInput(line);
     if (status > 0) {

@@ -13,18 +13,6 @@ using namespace velmo_test;
 
 namespace {
 
-// A small deterministic generator, the same on every machine.
-struct XorShift {
-  uint64_t state;
-  uint64_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  int Below(int n) { return (int)(Next() % (uint64_t)n); }
-};
-
 std::string Text(const Move& m) {
   char text[6] = {0};
   MoveToStr(m, text);
@@ -82,9 +70,9 @@ int CheckPosition(const Game& game, const std::string& where) {
     const PieceEntry& king = game.sideToMove == 0 ? game.whitePieces[0] : game.blackPieces[0];
     const PieceEntry& other = game.sideToMove == 0 ? game.blackPieces[0] : game.whitePieces[0];
     int inCheck = -1;
-    int any = AnyLegalMove(game.colourBits, game.kindBits, game.sideToMove,
-                           SquareOf(king.file, king.rank), SquareOf(other.file, other.rank),
-                           &inCheck);
+    int any =
+        AnyLegalMove(game.colourBits, game.kindBits, game.sideToMove,
+                     SquareOf(king.file, king.rank), SquareOf(other.file, other.rank), &inCheck);
     expect(any == (n > 0), "AnyLegalMove differs from the list");
     expect(inCheck == InCheck(game.sideToMove, &game), "AnyLegalMove's check differs");
   }
@@ -96,7 +84,8 @@ int CheckPosition(const Game& game, const std::string& where) {
     Game copied;
     std::memset(&copied, 0x5A, sizeof copied);
     PlayOnCopy(&game, list[i], &copied);
-    expect(std::memcmp(&made, &copied, sizeof made) == 0, "PlayOnCopy differs from MakeMove" + move);
+    expect(std::memcmp(&made, &copied, sizeof made) == 0,
+           "PlayOnCopy differs from MakeMove" + move);
     expect(BoardCoreMatches(&made), "kept state drifts" + move);
     historie[game.ply + 1] = Move{};
     expect(ScoreAfterMove(&game, list[i], 1) == Evaluate(&made), "ScoreAfterMove differs" + move);
@@ -109,7 +98,7 @@ int CheckPosition(const Game& game, const std::string& where) {
 }
 
 // Picks a move, preferring the rare kinds so that every game meets them.
-int PickMove(const Game& game, const Move* list, int n, XorShift* rng) {
+int PickMove(const Game& game, const Move* list, int n, Random* rng) {
   std::vector<int> rare;
   for (int i = 0; i < n; i++) {
     PieceCode p = game.board[list[i].from.file][list[i].from.rank];
@@ -129,7 +118,7 @@ struct Seen {
 };
 
 void PlayRandomGame(uint64_t seed, Seen* seen) {
-  XorShift rng{seed * 2654435761ULL + 1};
+  Random rng(seed * 2654435761ULL + 1);
   Game game = StartGame();
   for (int ply = 0; ply < 300; ply++) {
     std::string where = "seed " + std::to_string(seed) + " ply " + std::to_string(ply);

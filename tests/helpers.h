@@ -59,6 +59,24 @@ inline bool InstallExitGuard() {
 
 inline const bool exitGuardInstalled = InstallExitGuard();
 
+// ---------------------------------------------------------------- random games
+
+// xorshift64: the same games on every machine and standard library.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed ? seed : 1) {}
+  uint64_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  int Below(int n) { return (int)(Next() % (uint64_t)n); }
+
+ private:
+  uint64_t state_;
+};
+
 // ---------------------------------------------------------------- positions and moves
 
 // Sets up a position from a whole FEN record (missing fields take defaults).

@@ -20,23 +20,8 @@
 namespace {
 
 using reference::Position;
+using velmo_test::Random;
 using Strings = std::vector<std::string>;
-
-// xorshift64: the same games on every machine and standard library.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed ? seed : 1) {}
-  uint64_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  int Below(int n) { return (int)(Next() % (uint64_t)n); }
-
- private:
-  uint64_t state_;
-};
 
 // Where the games begin: the start position and positions rich in the
 // moves that are easy to get wrong.
