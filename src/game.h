@@ -185,8 +185,9 @@ void PrintBoard(Game game);
 void PrintPieces(Game game);
 void PrintHist(Game game);
 void PrintMoves(const Move* list, int count);
-void SaveFile(const Game* game, const char* path);
-void OpenFile(Game* game, const char* path);
+// Both return 1 on success; a failure is reported and changes neither game nor path.
+int SaveFile(const Game* game, const char* path);
+int OpenFile(Game* game, const char* path);
 
 // ---------------------------------------------------------------- inic
 void InitGame(Game* game);
@@ -448,6 +449,16 @@ void SetHistoryStart(const Game* game);
 // else 0. dropReturns leaves carriage returns out.
 int ReadInputLine(char* line, int size, int dropReturns);
 int VelmoMain();
+
+// ---------------------------------------------------------------- numbers
+// Reads a whole number as "%d" does (white space, an optional sign, digits; what
+// follows the digits is left) and moves text past it. 1 when it lies within
+// min..max; 0 when there is none or it lies outside, and then outOfRange, when
+// given, tells the two apart. Nothing is written on 0.
+int ReadWholeNumber(const char** text, long long min, long long max, long long* value,
+                    int* outOfRange = nullptr);
+// The number at the start of text, as sscanf(text, "%d") reads it, when it fits an int.
+int ReadInt(const char* text, int* value);
 
 // ---------------------------------------------------------------- uci
 // The UCI session that follows a first command "uci", with the book loaded at

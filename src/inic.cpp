@@ -1,4 +1,6 @@
 // inic - setting up positions: the standard start and positions given in FEN.
+#include <cctype>
+#include <climits>
 #include <cstring>
 
 #include "game.h"
@@ -57,16 +59,20 @@ static PieceCode FenPiece(char c) {
   }
 }
 
-// The decimal value at the start of text, 0 when there is none; saturates
-// instead of overflowing.
+// The decimal value at the start of text, 0 when there is none or it does
+// not fit an int (FenIsAcceptable refuses the latter).
 static long LeadingNumber(const char* text) {
-  int sign = 1;
-  if (*text == '-' || *text == '+') sign = *text++ == '-' ? -1 : 1;
-  long value = 0;
-  for (; *text >= '0' && *text <= '9'; text++) {
-    if (value < 100000000L) value = value * 10 + (*text - '0');
-  }
-  return sign * value;
+  int value;
+  if (isspace((unsigned char)*text) || !ReadInt(text, &value)) return 0;
+  return value;
+}
+
+// Whether text starts with a number too large for an int.
+static int NumberOutOfRange(const char* text) {
+  long long value;
+  int outOfRange;
+  return !isspace((unsigned char)*text) &&
+         !ReadWholeNumber(&text, INT_MIN, INT_MAX, &value, &outOfRange) && outOfRange;
 }
 
 static long PlyFromFen(const char* side, const char* fullmoveNumber) {
@@ -170,6 +176,7 @@ static int PlacementIsAcceptable(const char* placement) {
 int FenIsAcceptable(const char* placement, const char* side, const char* castling,
                     const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber) {
   if (!PlacementIsAcceptable(placement)) return 0;
+  if (NumberOutOfRange(halfmoveClock) || NumberOutOfRange(fullmoveNumber)) return 0;
   if (PlyFromFen(side, fullmoveNumber) >= MAX_GAME_PLY) return 0;  // no room left to play
   Game game;
   InitGameFromFen(&game, placement, side, castling, enPassant, halfmoveClock, fullmoveNumber);

@@ -1,5 +1,12 @@
 // interf - coordinate notation, the console views and the game files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game.h"
@@ -103,42 +110,168 @@ void PrintMoves(const Move* list, int count) {
 
 // ---------------------------------------------------------------- game files
 
-static void ReportFileError(const char* prefix) {
-  // The system's description goes to standard error, as perror would print it.
-  perror(prefix);
+// The system's description of a file error, except for the few texts that a
+// front end takes for an engine that could not start (xboard gives up on an
+// engine that prints "No such file" or "Permission denied").
+static const char* FileErrorText(int error) {
+  switch (error) {
+    case ENOENT: return "the file or its folder does not exist";
+    case EACCES:
+    case EPERM: return "access refused";
+    case EISDIR: return "it is a folder";
+    default: return strerror(error);
+  }
 }
 
-void SaveFile(const Game* game, const char* path) {
-  FILE* file = fopen(path, "w");
-  if (file == nullptr) {
-    ReportFileError("Error saving file");
-    return;
-  }
-  fprintf(file, "%d\n", game->ply);
+// prefix, a colon, a blank and the description on standard error, as perror prints.
+static void ReportFileError(const char* prefix, int error) {
+  fprintf(stderr, "%s: %s\n", prefix, FileErrorText(error));
+}
+
+// Writes the game file to file and flushes it; 0 after the first write that fails.
+static int WriteGameFile(FILE* file, const Game* game) {
+  if (fprintf(file, "%d\n", game->ply) < 0) return 0;
   for (int i = 1; i <= game->ply && i < HISTORY_SIZE; i++) {
     char text[6] = {0};
     MoveToStr(historie[i], text);
-    fprintf(file, "%d %s\n", i, text);
+    if (fprintf(file, "%d %s\n", i, text) < 0) return 0;
   }
-  fclose(file);
-  printf("# %s written.\n", path);
+  return fflush(file) == 0 && !ferror(file);
 }
 
-// Reads one "number word" line of a game file; 0 at the end of the file or
-// when the line does not hold them.
+// Writes the game to file and closes it; 0 when a write or the close failed,
+// with the system's error in error.
+static int WriteAndClose(FILE* file, const Game* game, int* error) {
+  errno = 0;
+  int written = WriteGameFile(file, game);
+  if (!written) *error = errno != 0 ? errno : EIO;
+  int closed = fclose(file) == 0;
+  if (written && !closed) *error = errno;
+  return written && closed;
+}
+
+// The folder part of path, its last slash included ("" for a bare name).
+static void FolderOf(const char* path, char* folder, size_t size) {
+  const char* slash = strrchr(path, '/');
+  size_t length = slash == nullptr ? 0 : (size_t)(slash - path) + 1;
+  if (length >= size) length = size - 1;
+  memcpy(folder, path, length);
+  folder[length] = 0;
+}
+
+// Whether a new file named path would land in the device folder, where no
+// scratch file of ours belongs.
+static int InDeviceFolder(const char* path) {
+  char folder[FILE_NAME_SIZE + 1], resolved[PATH_MAX];
+  FolderOf(path, folder, sizeof folder);
+  if (realpath(folder[0] ? folder : ".", resolved) == nullptr) return 1;
+  return strcmp(resolved, "/dev") == 0 || strncmp(resolved, "/dev/", 5) == 0;
+}
+
+// Whether path may be replaced by renaming a finished file over it: a regular
+// file, or a new name outside the device folder. A device, a pipe or a link
+// is written in place instead (renaming over /dev/full would replace the device).
+static int ReplaceableByRename(const char* path) {
+  struct stat info;
+  if (lstat(path, &info) == 0) return S_ISREG(info.st_mode);
+  return errno == ENOENT && !InDeviceFolder(path);
+}
+
+// The permissions that fopen would give path: those of the file it replaces,
+// or those of a new file under the process's mask.
+static mode_t ModeFor(const char* path) {
+  struct stat info;
+  if (stat(path, &info) == 0) return info.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes the game under a scratch name in the folder of path, then renames it
+// over path, so that path holds either its old content or the whole game.
+static int SaveByRename(const Game* game, const char* path, int* error) {
+  char scratch[FILE_NAME_SIZE + 32];
+  FolderOf(path, scratch, FILE_NAME_SIZE);
+  strcat(scratch, ".velmo-save-XXXXXX");
+  int descriptor = mkstemp(scratch);
+  if (descriptor < 0) {
+    *error = errno;
+    return 0;
+  }
+  FILE* file = fchmod(descriptor, ModeFor(path)) == 0 ? fdopen(descriptor, "w") : nullptr;
+  if (file == nullptr) {
+    *error = errno;
+    close(descriptor);
+    remove(scratch);
+    return 0;
+  }
+  int saved = WriteAndClose(file, game, error);
+  if (saved && rename(scratch, path) != 0) {
+    *error = errno;
+    saved = 0;
+  }
+  if (!saved) remove(scratch);
+  return saved;
+}
+
+static int SaveInPlace(const Game* game, const char* path, int* error) {
+  FILE* file = fopen(path, "w");
+  if (file == nullptr) {
+    *error = errno;
+    return 0;
+  }
+  return WriteAndClose(file, game, error);
+}
+
+int SaveFile(const Game* game, const char* path) {
+  int error = 0;
+  int saved = ReplaceableByRename(path) ? SaveByRename(game, path, &error)
+                                        : SaveInPlace(game, path, &error);
+  if (!saved) {
+    ReportFileError("Error saving file", error);
+    return 0;
+  }
+  printf("# %s written.\n", path);
+  return 1;
+}
+
+// Reads one line of file into line, dropping the rest of an overlong one; 0 at the end.
+static int ReadFileLine(FILE* file, char* line, int size) {
+  if (fgets(line, size, file) == nullptr) return 0;
+  if (strchr(line, '\n') == nullptr) {
+    int c;
+    while ((c = fgetc(file)) != EOF && c != '\n') {
+    }
+  }
+  return 1;
+}
+
+// Reads the half-move count as fscanf "%d" finds it (blank lines and blanks
+// first), dropping the rest of its line; 0 when there is none or it does not fit an int.
+static int ReadMoveCount(FILE* file, int* count) {
+  int c;
+  while ((c = fgetc(file)) != EOF && isspace(c)) {
+  }
+  if (c == EOF) return 0;
+  ungetc(c, file);
+  char line[LINE_SIZE];
+  return ReadFileLine(file, line, sizeof line) && ReadInt(line, count);
+}
+
+// Reads one "number word" line of a game file; -1 at the end of the file, 0
+// when the line does not hold them or the number does not fit an int.
 static int ReadMoveLine(FILE* file, int* number, char* word, int wordSize) {
   char line[LINE_SIZE];
   do {  // blank lines between the moves mean nothing
-    if (fgets(line, sizeof line, file) == nullptr) return -1;
-    if (strchr(line, '\n') == nullptr) {  // an overlong line: drop its rest
-      int c;
-      while ((c = fgetc(file)) != EOF && c != '\n') {
-      }
-    }
+    if (!ReadFileLine(file, line, sizeof line)) return -1;
   } while (line[strspn(line, " \t\r\n")] == 0);
+  const char* rest = line;
+  long long value;
   char scanned[LINE_SIZE];
-  if (sscanf(line, "%d %1023s", number, scanned) != 2) return 0;
+  if (!ReadWholeNumber(&rest, INT_MIN, INT_MAX, &value)) return 0;
+  if (sscanf(rest, "%1023s", scanned) != 1) return 0;
   if ((int)strlen(scanned) >= wordSize) return 0;
+  *number = (int)value;
   strcpy(word, scanned);
   return 1;
 }
@@ -151,17 +284,14 @@ static int ReplayableMove(const char* word, const Game* game) {
   return IsPossible(word, game, 0) && IsLegal(word, game, 0);
 }
 
-void OpenFile(Game* game, const char* path) {
-  InitGame(game);
-  FILE* file = fopen(path, "r");
-  if (file == nullptr) {
-    ReportFileError("Error opening file");
-    return;
-  }
-  int count = 0;
-  if (fscanf(file, "%d", &count) != 1) count = 0;
-  int c;
-  while ((c = fgetc(file)) != EOF && c != '\n') {
+// Replays the game file onto game, which stands at the start position. Lines
+// missing at the end and lines with the wrong number are reported and passed
+// over; 0 (after its report) when the count or a move cannot be read or played.
+static int ReplayGameFile(FILE* file, Game* game) {
+  int count;
+  if (!ReadMoveCount(file, &count)) {
+    printf("# No half-move count on the first line\n");
+    return 0;
   }
   for (int i = 1; i <= count; i++) {
     if (i > MAX_GAME_PLY) {  // more moves than a game may hold
@@ -177,11 +307,45 @@ void OpenFile(Game* game, const char* path) {
     }
     if (got == 0 || !ReplayableMove(word, game)) {
       printf("# %d: Non consistent data\n", i);
-      break;
+      return 0;
     }
     if (number != i) printf("# %d: Non consistent data\n", i);
     MakeMoveStr(word, game);
   }
+  return 1;
+}
+
+// The new game is built on a scratch record and handed over only when the
+// whole file was read and replayed; until then the history is kept aside,
+// since the replay writes into it.
+int OpenFile(Game* game, const char* path) {
+  FILE* file = fopen(path, "r");
+  if (file == nullptr) {
+    ReportFileError("Error opening file", errno);
+    return 0;
+  }
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    fclose(file);
+    ReportFileError("Error opening file", EISDIR);
+    return 0;
+  }
+  static Move kept[HISTORY_SIZE];
+  memcpy(kept, historie, sizeof kept);
+  Game scratch;
+  InitGame(&scratch);
+  errno = 0;
+  int replayed = ReplayGameFile(file, &scratch);
+  int error = errno != 0 ? errno : EIO;
+  int unreadable = ferror(file);
   fclose(file);
+  if (unreadable || !replayed) {
+    memcpy(historie, kept, sizeof kept);
+    if (unreadable) ReportFileError("Error opening file", error);
+    else printf("# %s not opened.\n", path);
+    return 0;
+  }
+  *game = scratch;
   printf("# %s opened.\n", path);
+  return 1;
 }

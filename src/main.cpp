@@ -1,6 +1,5 @@
 // main - start-up, the command loop of the protocol and the console, the
 // opponent's moves, take-backs, the engine's turn and the diagnostic commands.
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -36,12 +35,19 @@ void SetHistoryStart(const Game* start) {
   historyStart = *start;
 }
 
-// Whether the history begins at the standard start position, so that the
-// game can be written as a game file.
+// Whether the history begins at the standard start position with no move
+// played, so that the game can be written as a game file. The position counts,
+// not the record: a set-up lists the pieces in another order than InitGame.
 static int HistoryFromStandardStart() {
   Game standard;
   InitGame(&standard);
-  return memcmp(&standard, &historyStart, sizeof standard) == 0;
+  const Game& start = historyStart;
+  return memcmp(standard.board, start.board, sizeof start.board) == 0 &&
+         standard.sideToMove == start.sideToMove && standard.epFile == start.epFile &&
+         standard.whiteShortCastle == start.whiteShortCastle &&
+         standard.whiteLongCastle == start.whiteLongCastle &&
+         standard.blackShortCastle == start.blackShortCastle &&
+         standard.blackLongCastle == start.blackLongCastle && start.ply == 0;
 }
 
 // Takes back the last half-move by replaying the history from its beginning;
@@ -97,10 +103,11 @@ static int ReadFileName(char* name) {
   return sscanf(line, "%255s", name) == 1;
 }
 
+// A number that does not fit an int is refused like one that is not there.
 static int ReadNumber(int* number) {
   char line[LINE_SIZE];
   if (!ReadArgumentLine(line, sizeof line)) return 0;
-  return sscanf(line, "%d", number) == 1;
+  return ReadInt(line, number);
 }
 
 // ---------------------------------------------------------------- protocol commands
@@ -157,37 +164,25 @@ static void SetBoard(const char* line) {
 
 // ---------------------------------------------------------------- the clock
 
-// Reads a whole number as "%d" would (blanks, a sign, digits). Its value stops
-// growing far beyond any clock, so no text can overflow it. 0 when there is none.
-static int ReadInteger(const char** text, long long* value) {
-  const long long cap = 1000000000000000LL;
-  const char* c = *text;
-  while (isspace((unsigned char)*c)) c++;
-  int negative = *c == '-';
-  if (*c == '-' || *c == '+') c++;
-  if (!isdigit((unsigned char)*c)) return 0;
-  long long v = 0;
-  for (; isdigit((unsigned char)*c); c++) v = v > cap / 10 ? cap : v * 10 + (*c - '0');
-  *value = negative ? -v : v;
-  *text = c;
-  return 1;
+// One number of "level": a whole number that fits an int.
+static int ReadLevelNumber(const char** text, long long* value) {
+  return ReadWholeNumber(text, INT_MIN, INT_MAX, value);
 }
 
 // "level MOVES MINUTES INCREMENT" or "level MOVES MINUTES:SECONDS INCREMENT"
-// (times in seconds). 0 when the line is neither, when a number is negative,
-// or when the base time or the increment is beyond INT_MAX seconds.
+// (times in seconds). 0 when the line is neither, when a number is negative
+// or beyond INT_MAX, or when the base time is beyond INT_MAX seconds.
 static int ParseLevel(const char* line, TimeControl* control) {
   if (strncmp(line, "level", 5) != 0) return 0;
   const char* c = line + 5;
   long long moves, minutes, seconds = 0, increment;
-  if (!ReadInteger(&c, &moves) || !ReadInteger(&c, &minutes)) return 0;
+  if (!ReadLevelNumber(&c, &moves) || !ReadLevelNumber(&c, &minutes)) return 0;
   if (*c == ':') {
     c++;
-    if (!ReadInteger(&c, &seconds)) return 0;
+    if (!ReadLevelNumber(&c, &seconds)) return 0;
   }
-  if (!ReadInteger(&c, &increment)) return 0;
+  if (!ReadLevelNumber(&c, &increment)) return 0;
   if (moves < 0 || minutes < 0 || seconds < 0 || increment < 0) return 0;
-  if (moves > INT_MAX || minutes > INT_MAX || seconds > INT_MAX || increment > INT_MAX) return 0;
   long long base = minutes * 60 + seconds;
   if (base > INT_MAX) return 0;
   *control = {(int32_t)moves, base * 1000, increment * 1000};
@@ -204,10 +199,12 @@ static void Level(const char* line) {
 }
 
 // "time N": the front end's clock for the engine, in centiseconds, replaces ours.
+// A number beyond any clock is ignored like a missing one.
 static void Time(const char* line) {
   const char* c = line + 4;
   long long centiseconds;
-  if (strncmp(line, "time", 4) == 0 && ReadInteger(&c, &centiseconds))
+  if (strncmp(line, "time", 4) == 0 &&
+      ReadWholeNumber(&c, -MAX_CLOCK_MS, MAX_CLOCK_MS, &centiseconds))
     ReportClock(&engineClock, centiseconds * 10);
 }
 
@@ -228,9 +225,10 @@ static void SetSideToMove(int side) {
   engineSide = 1 - side;
 }
 
+// A number that does not fit an int gets the answer of a missing one, "pong 1".
 static void Ping(const char* line) {
   int number;
-  if (sscanf(line, "ping %d", &number) == 1) printf("pong %d\n", number);
+  if (strncmp(line, "ping", 4) == 0 && ReadInt(line + 4, &number)) printf("pong %d\n", number);
   else printf("pong 1\n");
 }
 
@@ -306,10 +304,10 @@ static void SaveCommand() {
 static void OpenCommand() {
   char name[FILE_NAME_SIZE];
   if (!ReadFileName(name)) return;
+  if (!OpenFile(&game, name)) return;  // reported; the game stays as it was
   Game start;
   InitGame(&start);
   SetHistoryStart(&start);
-  OpenFile(&game, name);
   bookInUse = 0;
 }
 

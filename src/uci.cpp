@@ -47,17 +47,13 @@ static int SplitWords(char* line, char** words, int maxWords) {
   }
 }
 
-// Whether text is a whole decimal number that fits in a long long clock figure.
+// Whether text is a whole decimal number within the range of a clock figure.
 static int ParseNumber(const char* text, long long* value) {
   const char* c = text;
-  int negative = *c == '-';
-  if (*c == '-' || *c == '+') c++;
-  if (!isdigit((unsigned char)*c)) return 0;
-  long long v = 0;
-  for (; isdigit((unsigned char)*c); c++)
-    v = v > MAX_CLOCK_MS / 10 ? MAX_CLOCK_MS : v * 10 + (*c - '0');
-  if (*c != 0) return 0;
-  *value = negative ? -v : v;
+  if (isspace((unsigned char)*c)) return 0;
+  long long v;
+  if (!ReadWholeNumber(&c, -MAX_CLOCK_MS, MAX_CLOCK_MS, &v) || *c != 0) return 0;
+  *value = v;
   return 1;
 }
 
