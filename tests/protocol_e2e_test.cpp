@@ -84,6 +84,13 @@ TEST(Protocol, PingAnswersItsNumberOrOne) {
   const Case cases[] = {
       {"ping 17", "pong 17\n"}, {"ping -4", "pong -4\n"}, {"ping", "pong 1\n"},
       {"ping x", "pong 1\n"},   {" ping 17", "pong 1\n"},  // the name must open the line
+      // Read as "%d" reads: a sign, leading zeros, junk after the digits.
+      {"ping +5", "pong 5\n"}, {"ping -0", "pong 0\n"}, {"ping 3x", "pong 3\n"},
+      {"ping 0000000000000000000042", "pong 42\n"},
+      {"ping 2147483647", "pong 2147483647\n"}, {"ping -2147483648", "pong -2147483648\n"},
+      // A number no int holds is answered as a missing one.
+      {"ping 2147483648", "pong 1\n"}, {"ping -2147483649", "pong 1\n"},
+      {"ping 99999999999999999999", "pong 1\n"}, {"ping -99999999999999999999", "pong 1\n"},
   };
   for (const Case& c : cases) {
     RunResult r = RunEngine(std::string(c.line) + "\n");
@@ -147,6 +154,13 @@ TEST(Protocol, LevelAndTimeSetTheEngineClock) {
       {"level 40 5 0\nlevel 40 -5 0\n", error.c_str(), 300},
       {"level 40 5 0\nlevel 40 0:-30 0\n", error.c_str(), 300},
       {"level 40 5 0\nlevel 40 5 -1\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 2147483648 5 0\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 5 -99999999999999999999\n", error.c_str(), 300},
+      {"level 40 5 0\nlevel 40 0:2147483648 0\n", error.c_str(), 300},
+      // Numbers at the edge of an int, with a sign, or a negative zero are read.
+      {"level 2147483647 5 0\n", "", 300},
+      {"level +40 +5 +0\n", "", 300},
+      {"level -0 -0:30 -0\n", "", 30},
       // "new" brings the default clock back.
       {"level 40 5 0\nnew\n", "", 7200},
       // "time" (centiseconds) replaces the engine's own clock, until the
@@ -154,7 +168,15 @@ TEST(Protocol, LevelAndTimeSetTheEngineClock) {
       {"level 40 5 0\ntime 1234\n", "", 12},
       {"level 40 5 0\ntime 1234\notim 99999\n", "", 12},
       {"level 40 5 0\ntime -520\n", "", -5},
-      {"level 40 5 0\ntime 99999999999999999999\n", "", 1000000000000},
+      // The largest clock is read (and clamped); beyond it "time" is ignored.
+      {"level 40 5 0\ntime 1000000000000000\n", "", 1000000000000},
+      {"level 40 5 0\ntime 1000000000000001\n", "", 300},
+      {"level 40 5 0\ntime 99999999999999999999\n", "", 300},
+      {"level 40 5 0\ntime -99999999999999999999\n", "", 300},
+      {"level 40 5 0\ntime 1234\ntime 99999999999999999999\n", "", 12},
+      {"level 40 5 0\ntime +1234\n", "", 12},
+      {"level 40 5 0\ntime -0\n", "", 0},
+      {"level 40 5 0\notim 99999999999999999999\n", "", 300},
       {"level 40 5 0\ntime 1234\nnew\n", "", 7200},
       {"level 40 5 0\ntime 1234\nlevel 40 0:30 0\n", "", 30},
       {"level 40 5 0\ntime\ntime x\n", "", 300},
