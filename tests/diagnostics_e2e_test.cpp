@@ -140,6 +140,9 @@ TEST(DiagnosticCommands, ConsoleSession) {
       "sply\n-2\n",
       "sply\n3\n",
       "sply\nquit\n",
+      // Numbers no int holds are consumed and refused in silence.
+      "ply\n99999999999999999999\n",
+      "sply\n-99999999999999999999\n",
       "board\n",
   };
   std::vector<std::string> s = Sections(commands, dir);
@@ -178,6 +181,8 @@ TEST(DiagnosticCommands, ConsoleSession) {
       "Possible moves (1): d8d5 \n",
       // White is a d-pawn (10) and a centre square (2) up; Black is to move.
       "-12\n",
+      "",
+      "",
       "",
       "",
       "",
@@ -251,6 +256,15 @@ TEST(DiagnosticCommands, SplySetsTheCaptureSearch) {
   EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply\n-2\n")));
   EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply\n-2\nsply\n3\nsply\nx\n")));
   EXPECT_EQ("d1d5", MoveOf(FirstThinkingLine("sply\n-2\nsply\n0\n")));
+  // Read as "%d" reads; a number no int holds is refused and changes nothing.
+  EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply\n-2x\n")));
+  EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply\n-2147483648\n")));
+  EXPECT_EQ("d1d5", MoveOf(FirstThinkingLine("sply\n-2\nsply\n-0\n")));
+  EXPECT_EQ("d1d5", MoveOf(FirstThinkingLine("sply\n-2\nsply\n+0\n")));
+  EXPECT_EQ("d1d5", MoveOf(FirstThinkingLine("sply\n-2147483649\n")));
+  EXPECT_EQ("d1d5", MoveOf(FirstThinkingLine("sply\n-99999999999999999999\n")));
+  EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply\n-2\nsply\n-99999999999999999999\n")));
+  EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply\n-2\nsply\n2147483648\n")));
 }
 
 // After "sply" a search with a small clock still plays a legal move.

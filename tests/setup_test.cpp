@@ -250,6 +250,43 @@ TEST(FenIsAcceptable, AcceptsRecordsAtTheLimits) {
         << c.placement << " " << c.side << " " << c.fullmove;
 }
 
+// The move numbers are read as "%d" reads them; one that no int holds makes
+// the record unacceptable, one that is no number at all counts as before.
+TEST(FenIsAcceptable, MoveNumbersAtTheEdgesOfTheirRange) {
+  struct Case {
+    const char* halfmove;
+    const char* fullmove;
+    int acceptable;
+    int ply;  // with White to move, when acceptable
+  };
+  const Case cases[] = {
+      {"0", "+3", 1, 4},
+      {"0", "-0", 1, 0},
+      {"0", "3x", 1, 4},
+      {"0", "x", 1, 0},
+      {"0", "-2147483648", 1, 0},
+      {"0", "-2147483649", 0, 0},
+      {"0", "-99999999999999999999", 0, 0},
+      {"0", "2147483647", 0, 0},  // fits an int, but not the history
+      {"0", "2147483648", 0, 0},
+      {"2147483647", "1", 1, 0},
+      {"-2147483648", "1", 1, 0},
+      {"x", "1", 1, 0},
+      {"2147483648", "1", 0, 0},
+      {"-2147483649", "1", 0, 0},
+      {"99999999999999999999", "1", 0, 0},
+  };
+  const char* placement = "4k3/8/8/8/8/8/8/4K3";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.halfmove) + " " + c.fullmove);
+    EXPECT_EQ(c.acceptable, FenIsAcceptable(placement, "w", "-", "-", c.halfmove, c.fullmove));
+    if (!c.acceptable) continue;
+    Game game;
+    InitGameFromFen(&game, placement, "w", "-", "-", c.halfmove, c.fullmove);
+    EXPECT_EQ(c.ply, game.ply);
+  }
+}
+
 // ---------------------------------------------------------------- "setboard"
 
 // A book with one line, so that its moves show whether the game still follows it.
@@ -312,6 +349,11 @@ TEST(Setboard, RefusedRecordsChangeNothing) {
       "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 501",              // ply 1000: no room in the history
       "setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1000",
       "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999",
+      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 2147483648",  // move numbers no int holds
+      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 -2147483649",
+      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 -99999999999999999999",
+      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 2147483648 1",
+      "setboard 4k3/8/8/8/8/8/8/4K3 w - - -99999999999999999999 1",
       "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0",  // five fields
       "setboard 4k3/8/8/8/8/8/8/4K3",
       "setboard",

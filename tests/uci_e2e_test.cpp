@@ -442,6 +442,12 @@ TEST(UciBadInput, OneInfoStringAndNothingChanges) {
       {"go movetime soon", "go movetime needs a number"},
       {"go nodes 1000", "unknown go parameter: nodes"},
       {"go depth 0", "depth must be at least 1"},
+      // Numbers beyond any clock are refused, not cut down to one.
+      {"go depth 99999999999999999999", "go depth needs a number"},
+      {"go wtime 1000000000000001", "go wtime needs a number"},
+      {"go movetime -99999999999999999999", "go movetime needs a number"},
+      {"go movestogo 9223372036854775808", "go movestogo needs a number"},
+      {"setoption name CaptureDepth value -99999999999999999999", "CaptureDepth must be"},
   };
   std::vector<std::string> clean = UntimedSession(RunSession(before + after));
   ASSERT_EQ(BestMoves(clean).size(), 1u);
