@@ -1,8 +1,12 @@
 // Game files: "save" writes the moves since the start position, "open"
-// replays them, and no file content can reach move execution unchecked.
+// replays them, and no file content can reach move execution unchecked. A
+// save or an open that fails loses nothing: not the game, not the file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -107,40 +111,182 @@ TEST(SaveFile, RoundTripKeepsPromotionsAndTheWholeRecord) {
   EXPECT_EQ("g2h1q", Text(historie[10]));
 }
 
-TEST(SaveFile, UnwritablePathReportsTheSystemErrorAndWritesNothing) {
+// The names in a folder, scratch files included.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (auto& entry : std::filesystem::directory_iterator(folder))
+    out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A failed save prints nothing on standard output, one line on standard
+// error, and leaves no file behind: not under the name, not under a scratch name.
+struct FailedSaveCase {
+  const char* name;
+  const char* path;  // inside the test's folder unless absolute
+  const char* reason;
+};
+
+TEST(SaveFile, FailedSaveReportsWhyAndLeavesNoFile) {
+  const FailedSaveCase cases[] = {
+      {"MissingFolder", "no/such/folder/g.txt", "the file or its folder does not exist"},
+      {"AFolder", "sub", "it is a folder"},
+      {"FullDevice", "/dev/full", "No space left on device"},
+  };
+  for (const FailedSaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path / "sub");
+    std::string path = c.path[0] == '/' ? c.path : PathIn(dir, c.path);
+    Game game = StartGame();
+    Play(&game, "e2e4 e7e5 g1f3");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int saved = SaveFile(&game, path.c_str());
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, saved);
+    EXPECT_EQ("", out);
+    EXPECT_EQ(std::string("Error saving file: ") + c.reason + "\n", err);
+    EXPECT_EQ(std::vector<std::string>{"sub"}, Names(dir.path));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path / "sub"));
+  }
+  // The device is still the device: nothing was renamed over it.
+  struct stat info;
+  ASSERT_EQ(0, stat("/dev/full", &info));
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// A write that fails part way (here the file size limit, as a full disk
+// would) leaves the old file whole and no scratch file beside it.
+TEST(SaveFile, WriteFailingPartWayKeepsTheOldFile) {
   TempDir dir;
-  std::string path = PathIn(dir, "no/such/folder/g.txt");
+  std::string old(300, 'o');
+  dir.Write("g.txt", old);
+  std::string path = PathIn(dir, "g.txt");
+  Game game = StartGame();
+  Play(&game, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8");
+  fflush(stdout);
+  fflush(stderr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {100, 100};  // bytes: the first lines fit, the rest do not
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(SaveFile(&game, path.c_str()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the save should have failed";
+  EXPECT_EQ(old, dir.Read("g.txt"));
+  EXPECT_EQ(std::vector<std::string>{"g.txt"}, Names(dir.path));
+}
+
+// A save replaces a file with the whole game and keeps its permissions; a
+// new file gets those that the process's mask allows.
+TEST(SaveFile, ReplacesAFileWholeAndKeepsItsPermissions) {
+  TempDir dir;
+  dir.Write("g.txt", std::string(5000, 'o'));
+  std::filesystem::permissions(dir.path / "g.txt", std::filesystem::perms(0640));
   Game game = StartGame();
   Play(&game, "e2e4");
-  testing::internal::CaptureStderr();
-  std::string out = SaveCaptured(game, path);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ("", out);
-  EXPECT_EQ(std::string("Error saving file: ") + std::strerror(ENOENT) + "\n", err);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(1, SaveFile(&game, PathIn(dir, "g.txt").c_str()));
+  EXPECT_EQ("1\n1 e2e4\n", dir.Read("g.txt"));
+  struct stat info;
+  ASSERT_EQ(0, stat(PathIn(dir, "g.txt").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 0777);
+
+  mode_t mask = umask(022);
+  EXPECT_EQ(1, SaveFile(&game, PathIn(dir, "new.txt").c_str()));
+  umask(mask);
+  ASSERT_EQ(0, stat(PathIn(dir, "new.txt").c_str(), &info));
+  EXPECT_EQ(0644u, info.st_mode & 0777);
+  EXPECT_EQ((std::vector<std::string>{"g.txt", "new.txt"}), Names(dir.path));
 }
 
-TEST(OpenFile, MissingFileLeavesTheStartPositionAndDefaultClock) {
-  TempDir dir;
-  std::string path = PathIn(dir, "missing.txt");
-  Game game;
-  testing::internal::CaptureStderr();
-  std::string out = OpenCaptured(&game, path);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ("", out);
-  EXPECT_EQ(std::string("Error opening file: ") + std::strerror(ENOENT) + "\n", err);
-  Game start = StartGame();
-  EXPECT_EQ(0, std::memcmp(&start, &game, sizeof game));
-  ExpectDefaultClock(game);
+// The game before "open", with a history of its own that a failed replay
+// must not overwrite.
+const char* kLiveMoves = "d2d4 d7d5 c2c4";
+
+Game LiveGame() {
+  Game game = StartGame();
+  Play(&game, kLiveMoves);
+  game.timeLeft = 11;
+  return game;
 }
 
-// Each file is replayed from the start position: the moves before the first
-// bad line stay played, the messages come before "opened".
+struct FailedOpenCase {
+  const char* name;
+  const char* file;  // written into the folder as game.txt unless null
+  const char* path;  // what "open" is given, inside the folder
+  std::string out;   // on standard output, with PATH for the path
+  std::string err;   // on standard error
+};
+
+std::string WithPath(std::string text, const std::string& path) {
+  size_t at = text.find("PATH");
+  if (at != std::string::npos) text.replace(at, 4, path);
+  return text;
+}
+
+TEST(OpenFile, FailedOpenLeavesTheGameAndItsHistoryAsTheyWere) {
+  const FailedOpenCase cases[] = {
+      {"Missing", nullptr, "missing.txt", "",
+       "Error opening file: the file or its folder does not exist\n"},
+      {"Folder", nullptr, "sub", "", "Error opening file: it is a folder\n"},
+      {"FolderWithSlash", nullptr, "sub/", "", "Error opening file: it is a folder\n"},
+      {"CountBeyondAnInt", "2147483648\n1 e2e4\n", "game.txt",
+       "# No half-move count on the first line\n# PATH not opened.\n", ""},
+      {"HugeCount", "99999999999999999999\n", "game.txt",
+       "# No half-move count on the first line\n# PATH not opened.\n", ""},
+      {"IllegalMove", "3\n1 e2e4\n2 e7e5\n3 e1e3\n", "game.txt",
+       "# 3: Non consistent data\n# PATH not opened.\n", ""},
+      {"NumberBeyondAnInt", "2\n1 e2e4\n2147483648 e7e5\n", "game.txt",
+       "# 2: Non consistent data\n# PATH not opened.\n", ""},
+      {"HugeNegativeNumber", "1\n-99999999999999999999 e2e4\n", "game.txt",
+       "# 1: Non consistent data\n# PATH not opened.\n", ""},
+      // Messages about earlier lines come first; the game stays all the same.
+      {"BadLineAfterAWrongNumber", "3\n1 e2e4\n5 e7e5\n3 z9z9\n", "game.txt",
+       "# 2: Non consistent data\n# 3: Non consistent data\n# PATH not opened.\n", ""},
+  };
+  for (const FailedOpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path / "sub");
+    if (c.file != nullptr) dir.Write("game.txt", c.file);
+    std::string path = PathIn(dir, c.path);
+    Game game = LiveGame();
+    const Game before = game;
+    Move history[HISTORY_SIZE];
+    std::memcpy(history, historie, sizeof history);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int opened = OpenFile(&game, path.c_str());
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, opened);
+    EXPECT_EQ(WithPath(c.out, path), out);
+    EXPECT_EQ(c.err, err);
+    EXPECT_EQ(0, std::memcmp(&before, &game, sizeof game));
+    EXPECT_EQ(0, std::memcmp(history, historie, sizeof history));
+  }
+}
+
+// Each file is replayed from the start position. Lines missing at the end and
+// wrong numbers are reported and the file opens; a line that cannot be
+// played is reported and the file is not opened: the game stays as it was.
 struct BadFileCase {
   const char* name;
   std::string content;
-  std::string messages;  // the lines printed before "# ... opened."
-  const char* played;    // the moves the game holds afterwards
+  std::string messages;  // the lines printed before "# ... opened." or "not opened."
+  const char* played;    // the moves the game holds afterwards, or null: refused
 };
 
 std::string LongWord() {
@@ -159,11 +305,10 @@ std::string WithPromotionLetter(const char* letter) {
   return text;
 }
 
-const char* kEightPlies = "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2";
 
 class OpenBadFile : public testing::TestWithParam<BadFileCase> {};
 
-TEST_P(OpenBadFile, ReportsTheLineAndKeepsTheMovesBeforeIt) {
+TEST_P(OpenBadFile, ReportsTheLineAndOpensOnlyAPlayableFile) {
   const BadFileCase& c = GetParam();
   TempDir dir;
   dir.Write("game.txt", c.content);
@@ -172,8 +317,15 @@ TEST_P(OpenBadFile, ReportsTheLineAndKeepsTheMovesBeforeIt) {
   testing::internal::CaptureStderr();
   std::string out = OpenCaptured(&game, path);
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  if (c.played == nullptr) {
+    EXPECT_EQ(c.messages + "# " + path + " not opened.\n", out);
+    Game untouched = FromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 30");
+    EXPECT_EQ(0, std::memcmp(untouched.board, game.board, sizeof game.board));
+    EXPECT_EQ(untouched.ply, game.ply);
+    EXPECT_EQ(11, game.timeLeft);
+    return;
+  }
   EXPECT_EQ(c.messages + Opened(path), out);
-
   Game expected = StartGame();
   Play(&expected, c.played);
   EXPECT_EQ(0, std::memcmp(&expected, &game, sizeof game));
@@ -187,37 +339,47 @@ INSTANTIATE_TEST_SUITE_P(
                     "# 4: Non consistent data\n# 5: Non consistent data\n", "e2e4 e7e5 g1f3"},
         BadFileCase{"WrongNumberStillPlayed", "3\n1 e2e4\n2 e7e5\n5 g1f3\n",
                     "# 3: Non consistent data\n", "e2e4 e7e5 g1f3"},
-        BadFileCase{"EmptyFile", "", "", ""},
-        BadFileCase{"NonNumericCount", "many\n1 e2e4\n", "", ""},
+        BadFileCase{"EmptyFile", "", "# No half-move count on the first line\n", nullptr},
+        BadFileCase{"NonNumericCount", "many\n1 e2e4\n", "# No half-move count on the first line\n",
+                    nullptr},
+        // Numbers are read as "%d" reads them: blanks and blank lines first, a
+        // sign, junk after the digits.
+        BadFileCase{"CountAfterBlankLines", "\n \n  2\n1 e2e4\n2 e7e5\n", "", "e2e4 e7e5"},
+        BadFileCase{"CountWithSignAndJunk", "+2x\n+1 e2e4\n2e7e5\n", "", "e2e4 e7e5"},
+        BadFileCase{"NegativeZeroNumber", "1\n-0 e2e4\n", "# 1: Non consistent data\n", "e2e4"},
+        BadFileCase{"NumberBeyondAnInt", "2\n1 e2e4\n4294967298 e7e5\n",
+                    "# 2: Non consistent data\n", nullptr},
+        BadFileCase{"CountBeyondAnInt", "4294967297\n1 e2e4\n",
+                    "# No half-move count on the first line\n", nullptr},
         BadFileCase{"NegativeCount", "-2\n1 e2e4\n", "", ""},
         BadFileCase{"FewerAnnouncedThanPresent", "1\n1 e2e4\n2 e7e5\n", "", "e2e4"},
         BadFileCase{"NothingToMove", "3\n1 e2e4\n2 e2e4\n3 g1f3\n", "# 2: Non consistent data\n",
-                    "e2e4"},
-        BadFileCase{"WrongColour", "2\n1 e2e4\n2 d2d4\n", "# 2: Non consistent data\n", "e2e4"},
-        BadFileCase{"ImpossibleJump", "2\n1 e2e4\n2 g8g6\n", "# 2: Non consistent data\n", "e2e4"},
+                    nullptr},
+        BadFileCase{"WrongColour", "2\n1 e2e4\n2 d2d4\n", "# 2: Non consistent data\n", nullptr},
+        BadFileCase{"ImpossibleJump", "2\n1 e2e4\n2 g8g6\n", "# 2: Non consistent data\n", nullptr},
         BadFileCase{"KingIntoCheck", "4\n1 e2e4\n2 d7d5\n3 f1b5\n4 e8d7\n",
-                    "# 4: Non consistent data\n", "e2e4 d7d5 f1b5"},
+                    "# 4: Non consistent data\n", nullptr},
         BadFileCase{"LeavesKingInCheck", "4\n1 e2e4\n2 d7d5\n3 f1b5\n4 g8f6\n",
-                    "# 4: Non consistent data\n", "e2e4 d7d5 f1b5"},
-        BadFileCase{"CastlingThroughPieces", "1\n1 e1g1\n", "# 1: Non consistent data\n", ""},
-        BadFileCase{"NotAMoveText", "2\n1 e2e4\n2 z9z9\n", "# 2: Non consistent data\n", "e2e4"},
-        BadFileCase{"OffTheBoard", "1\n1 e2e9\n", "# 1: Non consistent data\n", ""},
-        BadFileCase{"TooShortWord", "1\n1 e2e\n", "# 1: Non consistent data\n", ""},
+                    "# 4: Non consistent data\n", nullptr},
+        BadFileCase{"CastlingThroughPieces", "1\n1 e1g1\n", "# 1: Non consistent data\n", nullptr},
+        BadFileCase{"NotAMoveText", "2\n1 e2e4\n2 z9z9\n", "# 2: Non consistent data\n", nullptr},
+        BadFileCase{"OffTheBoard", "1\n1 e2e9\n", "# 1: Non consistent data\n", nullptr},
+        BadFileCase{"TooShortWord", "1\n1 e2e\n", "# 1: Non consistent data\n", nullptr},
         BadFileCase{"SixCharacterWord", "2\n1 e2e4\n2 e7e5qq\n", "# 2: Non consistent data\n",
-                    "e2e4"},
+                    nullptr},
         BadFileCase{"OverlongWord", "2\n1 e2e4\n2 " + LongWord() + "\n3 g1f3\n",
-                    "# 2: Non consistent data\n", "e2e4"},
-        BadFileCase{"NumberWithoutWord", "2\n1 e2e4\n2\n", "# 2: Non consistent data\n", "e2e4"},
+                    "# 2: Non consistent data\n", nullptr},
+        BadFileCase{"NumberWithoutWord", "2\n1 e2e4\n2\n", "# 2: Non consistent data\n", nullptr},
         BadFileCase{"WordWithoutNumber", "3\n1 e2e4\nxx e7e5\n3 g1f3\n",
-                    "# 2: Non consistent data\n", "e2e4"},
+                    "# 2: Non consistent data\n", nullptr},
         BadFileCase{"PromotionWithoutLetter", WithoutPromotionLetter(),
-                    "# 9: Non consistent data\n", kEightPlies},
+                    "# 9: Non consistent data\n", nullptr},
         BadFileCase{"PromotionToKing", WithPromotionLetter("k"), "# 9: Non consistent data\n",
-                    kEightPlies},
+                    nullptr},
         BadFileCase{"PromotionToPawn", WithPromotionLetter("p"), "# 9: Non consistent data\n",
-                    kEightPlies},
+                    nullptr},
         BadFileCase{"PromotionUnknownLetter", WithPromotionLetter("x"),
-                    "# 9: Non consistent data\n", kEightPlies}),
+                    "# 9: Non consistent data\n", nullptr}),
     [](const testing::TestParamInfo<BadFileCase>& p) { return std::string(p.param.name); });
 
 TEST(OpenFile, HugeCountStopsOnceTheGameIsFull) {
@@ -292,29 +454,52 @@ TEST(GameFileCommands, SaveAndOpenRoundTripWithPromotions) {
   EXPECT_EQ("", opened.err);
 }
 
-TEST(GameFileCommands, OpenMissingFileGivesTheStartPosition) {
-  TempDir dir;
-  RunResult r = RunEngineIn(dir, "force\ne2e4\ne7e5\nopen\nnope.txt\nhist\nboard\nquit\n");
-  reference::Position played = reference::Start();
-  std::string moves;
-  for (const char* move : {"e2e4", "e7e5"}) {
-    played = reference::After(played, move);
-    moves += "# Move accepted\n" + reference::Diagram(played);
+// A failed "open" says why and leaves the game as it was: the position, the
+// history, the clock and the book. The engine plays Black from the book
+// (one line, so its replies are known) at a level it keeps.
+TEST(GameFileCommands, FailedOpenLeavesTheGameAsItWas) {
+  struct Case {
+    const char* name;
+    const char* argument;
+    std::string out;  // what "open" prints
+    std::string err;
+  };
+  const Case cases[] = {
+      {"Missing", "nope.txt", "", "Error opening file: the file or its folder does not exist\n"},
+      {"Folder", "sub", "", "Error opening file: it is a folder\n"},
+      {"CurrentFolder", ".", "", "Error opening file: it is a folder\n"},
+      {"BadLine", "bad.txt", "# 9: Non consistent data\n# bad.txt not opened.\n", ""},
+      {"NoCount", "nocount.txt",
+       "# No half-move count on the first line\n# nocount.txt not opened.\n", ""},
+  };
+  const std::string before = "level 40 0:30 0\ne2e4\n";
+  const std::string after = "hist\ng1f3\nhist\nquit\n";
+  auto run = [&](const std::string& middle, RunResult* r) {
+    TempDir dir;
+    dir.Write("velmo.bk", "e2e4 e7e5 g1f3 b8c6 #\n");
+    dir.Write("bad.txt", WithoutPromotionLetter());
+    dir.Write("nocount.txt", "x\n1 e2e4\n");
+    std::filesystem::create_directory(dir.path / "sub");
+    *r = RunEngineIn(dir, before + middle + after);
+  };
+  RunResult clean;
+  run("", &clean);
+  // The probe sees the book and the clock: two book replies at 30 seconds.
+  ASSERT_NE(std::string::npos, clean.out.find("1. e2-e4  e7-e5\n")) << clean.out;
+  ASSERT_NE(std::string::npos, clean.out.find("1. e2-e4  e7-e5\n2. g1-f3  b8-c6\n"));
+  ASSERT_EQ(std::string::npos, clean.out.find("# Time left: 7200"));
+  for (const std::string& line : Lines(clean.out)) ASSERT_FALSE(IsThinkingLine(line)) << line;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r;
+    run(std::string("open\n") + c.argument + "\n", &r);
+    EXPECT_EQ(c.err, r.err);
+    size_t at = r.out.find(c.out, clean.out.find("move e7e5\n"));
+    ASSERT_NE(std::string::npos, at) << r.out;
+    std::string rest = r.out;
+    rest.erase(at, c.out.size());
+    EXPECT_EQ(clean.out, rest);
   }
-  // Nothing after the moves but the empty history and the start position.
-  EXPECT_EQ(Start() + moves + reference::Diagram(reference::Start()), r.out);
-  EXPECT_EQ(std::string("Error opening file: ") + std::strerror(ENOENT) + "\n", r.err);
-  EXPECT_EQ(0, r.status);
-}
-
-TEST(GameFileCommands, BadFileEndsTheReplayWithoutAnInternalError) {
-  TempDir dir;
-  dir.Write("bad.txt", WithoutPromotionLetter());
-  RunResult r = RunEngineIn(dir, "force\nopen\nbad.txt\nhist\nquit\n");
-  EXPECT_EQ(Start() + "# 9: Non consistent data\n# bad.txt opened.\n" +
-                "1. a2-a4  h7-h5\n2. a4-a5  h5-h4\n3. a5-a6  h4-h3\n4. a6-b7  h3-g2\n",
-            r.out);
-  EXPECT_EQ("", r.err);
 }
 
 // After "open" the engine moves at once when it plays the side to move, and
@@ -391,6 +576,22 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"AfterWhiteAtTheStart", "white\nforce\n", true},
         SaveCase{"AfterNewFollowingSetboard",
                  "force\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\nnew\nforce\ne2e4\n", true},
+        SaveCase{"AfterSetboardOfTheStart",
+                 "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n",
+                 true},
+        SaveCase{"AfterSetboardOfTheStartWithSignedNumbers",
+                 "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - -0 +1\n",
+                 true},
+        // The same board, but not the start: a later move, other rights, Black to move.
+        SaveCase{"AfterSetboardOfTheStartAtMoveFive",
+                 "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 5\n",
+                 false},
+        SaveCase{"AfterSetboardOfTheStartWithoutCastling",
+                 "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kkq - 0 1\n",
+                 false},
+        SaveCase{"AfterSetboardOfTheStartBlackToMove",
+                 "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\n",
+                 false},
         SaveCase{"AfterOpenFollowingSetboard",
                  "force\nsave\nz.txt\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\nopen\nz.txt\n",
                  true}),
@@ -403,11 +604,55 @@ TEST(GameFileCommands, RefusedSaveLeavesAnExistingFileAlone) {
   EXPECT_EQ("keep\n", dir.Read("s.txt"));
 }
 
-TEST(GameFileCommands, SaveToUnwritablePathReportsOnStandardError) {
+// A save that cannot be written says why on standard error, never "written",
+// and leaves nothing behind; the device stays a device.
+TEST(GameFileCommands, FailedSaveReportsWhyAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"FullDevice", "/dev/full", "Error saving file: No space left on device\n"},
+      {"MissingFolder", "no/such/dir/g.txt",
+       "Error saving file: the file or its folder does not exist\n"},
+      {"Folder", "sub", "Error saving file: it is a folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path / "sub");
+    RunResult r =
+        RunEngineIn(dir, std::string("force\ne2e4\nsave\n") + c.path + "\nping 1\nquit\n");
+    EXPECT_EQ("pong 1", Lines(r.out).back());
+    EXPECT_EQ(std::string::npos, r.out.find("written")) << r.out;
+    EXPECT_EQ(c.err, r.err);
+    std::vector<std::string> names;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path))
+      if (entry.path().extension() != ".log") names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"sub"}, names);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path / "sub"));
+  }
+  struct stat info;
+  ASSERT_EQ(0, stat("/dev/full", &info));
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// A game whose history starts at the standard start position saves however
+// that position was set up, and opens to the same position.
+TEST(GameFileCommands, SetboardOfTheStartPositionSavesAndOpensAgain) {
+  const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   TempDir dir;
-  RunResult r = RunEngineIn(dir, "save\nno/such/dir/g.txt\nping 1\nquit\n");
-  EXPECT_EQ(Start() + "pong 1\n", r.out);
-  EXPECT_EQ(std::string("Error saving file: ") + std::strerror(ENOENT) + "\n", r.err);
+  RunResult saved = RunEngineIn(
+      dir, std::string("force\nsetboard ") + kStartFen + "\ne2e4\ne7e5\ng1f3\nsave\ng.txt\nquit\n");
+  EXPECT_NE(std::string::npos, saved.out.find("# g.txt written.\n")) << saved.out;
+  EXPECT_EQ("3\n1 e2e4\n2 e7e5\n3 g1f3\n", dir.Read("g.txt"));
+
+  RunResult opened = RunEngineIn(dir, "force\nopen\ng.txt\nhist\nboard\nquit\n");
+  reference::Position played = reference::After(reference::Start(), "e2e4 e7e5 g1f3");
+  EXPECT_EQ(Start() + "# g.txt opened.\n1. e2-e4  e7-e5\n2. g1-f3\n" + reference::Diagram(played),
+            opened.out);
+  EXPECT_EQ("", opened.err);
 }
 
 // The name is the first word of the next line that holds anything; the rest

@@ -82,15 +82,23 @@ TEST(Protocol, PingAnswersItsNumberOrOne) {
     const char* reply;
   };
   const Case cases[] = {
-      {"ping 17", "pong 17\n"}, {"ping -4", "pong -4\n"}, {"ping", "pong 1\n"},
-      {"ping x", "pong 1\n"},   {" ping 17", "pong 1\n"},  // the name must open the line
+      {"ping 17", "pong 17\n"},
+      {"ping -4", "pong -4\n"},
+      {"ping", "pong 1\n"},
+      {"ping x", "pong 1\n"},
+      {" ping 17", "pong 1\n"},  // the name must open the line
       // Read as "%d" reads: a sign, leading zeros, junk after the digits.
-      {"ping +5", "pong 5\n"}, {"ping -0", "pong 0\n"}, {"ping 3x", "pong 3\n"},
+      {"ping +5", "pong 5\n"},
+      {"ping -0", "pong 0\n"},
+      {"ping 3x", "pong 3\n"},
       {"ping 0000000000000000000042", "pong 42\n"},
-      {"ping 2147483647", "pong 2147483647\n"}, {"ping -2147483648", "pong -2147483648\n"},
+      {"ping 2147483647", "pong 2147483647\n"},
+      {"ping -2147483648", "pong -2147483648\n"},
       // A number no int holds is answered as a missing one.
-      {"ping 2147483648", "pong 1\n"}, {"ping -2147483649", "pong 1\n"},
-      {"ping 99999999999999999999", "pong 1\n"}, {"ping -99999999999999999999", "pong 1\n"},
+      {"ping 2147483648", "pong 1\n"},
+      {"ping -2147483649", "pong 1\n"},
+      {"ping 99999999999999999999", "pong 1\n"},
+      {"ping -99999999999999999999", "pong 1\n"},
   };
   for (const Case& c : cases) {
     RunResult r = RunEngine(std::string(c.line) + "\n");
