@@ -124,8 +124,8 @@ static const char* FileErrorText(int error) {
 }
 
 // prefix, a colon, a blank and the description on standard error, as perror prints.
-static void ReportFileError(const char* prefix, int error) {
-  fprintf(stderr, "%s: %s\n", prefix, FileErrorText(error));
+static void ReportFileError(const char* prefix, const char* description) {
+  fprintf(stderr, "%s: %s\n", prefix, description);
 }
 
 // Writes the game file to file and flushes it; 0 after the first write that fails.
@@ -168,13 +168,21 @@ static int InDeviceFolder(const char* path) {
   return strcmp(resolved, "/dev") == 0 || strncmp(resolved, "/dev/", 5) == 0;
 }
 
-// Whether path may be replaced by renaming a finished file over it: a regular
-// file, or a new name outside the device folder. A device, a pipe or a link
-// is written in place instead (renaming over /dev/full would replace the device).
-static int ReplaceableByRename(const char* path) {
-  struct stat info;
-  if (lstat(path, &info) == 0) return S_ISREG(info.st_mode);
-  return errno == ENOENT && !InDeviceFolder(path);
+enum SaveWay { SAVE_BY_RENAME, SAVE_IN_PLACE, SAVE_REFUSED };
+
+// How path is written. A regular file, or a new name outside the device
+// folder, is replaced by renaming a finished file over it; a character
+// device (renaming over /dev/full would replace the device) and a link to a
+// regular file or a device are written in place. Anything else is refused: a
+// pipe with no reader would hold the engine forever.
+static SaveWay WayToSave(const char* path) {
+  struct stat link, target;
+  if (lstat(path, &link) != 0)
+    return errno == ENOENT && !InDeviceFolder(path) ? SAVE_BY_RENAME : SAVE_IN_PLACE;
+  if (S_ISREG(link.st_mode)) return SAVE_BY_RENAME;
+  if (S_ISDIR(link.st_mode)) return SAVE_IN_PLACE;     // fopen says it is a folder
+  if (stat(path, &target) != 0) return SAVE_IN_PLACE;  // a dangling link: fopen creates its file
+  return S_ISREG(target.st_mode) || S_ISCHR(target.st_mode) ? SAVE_IN_PLACE : SAVE_REFUSED;
 }
 
 // The permissions that fopen would give path: those of the file it replaces,
@@ -224,11 +232,16 @@ static int SaveInPlace(const Game* game, const char* path, int* error) {
 }
 
 int SaveFile(const Game* game, const char* path) {
+  SaveWay way = WayToSave(path);
+  if (way == SAVE_REFUSED) {
+    ReportFileError("Error saving file", "not a regular file");
+    return 0;
+  }
   int error = 0;
-  int saved = ReplaceableByRename(path) ? SaveByRename(game, path, &error)
-                                        : SaveInPlace(game, path, &error);
+  int saved =
+      way == SAVE_BY_RENAME ? SaveByRename(game, path, &error) : SaveInPlace(game, path, &error);
   if (!saved) {
-    ReportFileError("Error saving file", error);
+    ReportFileError("Error saving file", FileErrorText(error));
     return 0;
   }
   printf("# %s written.\n", path);
@@ -318,16 +331,18 @@ static int ReplayGameFile(FILE* file, Game* game) {
 // The new game is built on a scratch record and handed over only when the
 // whole file was read and replayed; until then the history is kept aside,
 // since the replay writes into it.
+// A folder opens for reading but cannot be read, and a pipe would hold the
+// engine until something writes to it: only regular files are game files.
 int OpenFile(Game* game, const char* path) {
-  FILE* file = fopen(path, "r");
-  if (file == nullptr) {
-    ReportFileError("Error opening file", errno);
+  struct stat info;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    ReportFileError("Error opening file",
+                    S_ISDIR(info.st_mode) ? FileErrorText(EISDIR) : "not a regular file");
     return 0;
   }
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    fclose(file);
-    ReportFileError("Error opening file", EISDIR);
+  FILE* file = fopen(path, "r");
+  if (file == nullptr) {
+    ReportFileError("Error opening file", FileErrorText(errno));
     return 0;
   }
   static Move kept[HISTORY_SIZE];
@@ -341,7 +356,7 @@ int OpenFile(Game* game, const char* path) {
   fclose(file);
   if (unreadable || !replayed) {
     memcpy(historie, kept, sizeof kept);
-    if (unreadable) ReportFileError("Error opening file", error);
+    if (unreadable) ReportFileError("Error opening file", FileErrorText(error));
     else printf("# %s not opened.\n", path);
     return 0;
   }

@@ -279,6 +279,23 @@ TEST(OpenFile, FailedOpenLeavesTheGameAndItsHistoryAsTheyWere) {
   }
 }
 
+// A pipe is neither written nor read: with no one at its other end it would
+// hold the engine forever.
+TEST(GameFiles, APipeIsRefusedWithoutWaiting) {
+  TempDir dir;
+  std::string path = PathIn(dir, "pipe");
+  ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+  Game game = LiveGame();
+  const Game before = game;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, SaveFile(&game, path.c_str()));
+  EXPECT_EQ(0, OpenFile(&game, path.c_str()));
+  EXPECT_EQ("Error saving file: not a regular file\nError opening file: not a regular file\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(0, std::memcmp(&before, &game, sizeof game));
+  EXPECT_EQ(std::vector<std::string>{"pipe"}, Names(dir.path));
+}
+
 // Each file is replayed from the start position. Lines missing at the end and
 // wrong numbers are reported and the file opens; a line that cannot be
 // played is reported and the file is not opened: the game stays as it was.
@@ -304,7 +321,6 @@ std::string WithPromotionLetter(const char* letter) {
   text.replace(text.find("b7a8n"), 5, std::string("b7a8") + letter);
   return text;
 }
-
 
 class OpenBadFile : public testing::TestWithParam<BadFileCase> {};
 
