@@ -21,6 +21,18 @@ int GuardedOpen(const char* path, int flags, ...);
 int GuardedMkstemp(char* pattern);
 int GuardedTruncate(const char* path, off_t length);
 
+// So that std::fopen and the like, spelt with their namespace, are guarded too.
+namespace std {
+using ::GuardedFopen;
+using ::GuardedFreopen;
+using ::GuardedMkstemp;
+using ::GuardedOpen;
+using ::GuardedRemove;
+using ::GuardedRename;
+using ::GuardedTruncate;
+using ::GuardedUnlink;
+}  // namespace std
+
 #define fopen(path, mode) GuardedFopen(path, mode)
 #define freopen(path, mode, stream) GuardedFreopen(path, mode, stream)
 #define remove(path) GuardedRemove(path)
