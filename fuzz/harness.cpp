@@ -100,7 +100,7 @@ static void PlannedLimits(int64_t* nearest, int64_t* farthest) {
 static int64_t FakeClockMs() {
   int64_t nearest, farthest;
   PlannedLimits(&nearest, &farthest);
-  fakeNow += (++clockReads <= 24 ? nearest / 4 : farthest) + 1;
+  fakeNow += (++clockReads <= 8 ? nearest / 4 : farthest) + 1;
   if (fakeNow > ((int64_t)1 << 60)) fakeNow = 0;
   return fakeNow;
 }
