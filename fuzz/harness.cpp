@@ -118,31 +118,41 @@ static int ShortSpeedTestByRecord(const Game* game, int) {
   abort();  // the fuzzer reports it with the input that led there
 }
 
-static void RemoveFolder() {
-  if (folderFd < 0) return;
+// Empties the temporary folder: only the engine's plain files can be there.
+static void EmptyFolder() {
   DIR* dir = fdopendir(dup(folderFd));
-  if (dir != nullptr) {
-    while (dirent* entry = readdir(dir))
-      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-        unlinkat(folderFd, entry->d_name, 0);
-    closedir(dir);
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir))
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+      unlinkat(folderFd, entry->d_name, 0);
+  closedir(dir);
+}
+
+// A fresh temporary folder for one input, made current. libFuzzer often ends
+// the process without running exit handlers, so each input removes its own.
+static void EnterFolder() {
+  snprintf(folder, sizeof folder, "/tmp/velmo-fuzz-XXXXXX");
+  if (mkdtemp(folder) == nullptr || (folderFd = open(folder, O_RDONLY | O_DIRECTORY)) < 0 ||
+      fchdir(folderFd) != 0) {
+    perror("velmo fuzz harness: temporary folder");
+    abort();
   }
 }
 
-static void RemoveFolderAtExit() {
-  RemoveFolder();
+static void LeaveFolder() {
+  EmptyFolder();
+  if (fchdir(homeFd) != 0) abort();
+  close(folderFd);
+  folderFd = -1;
   rmdir(folder);
 }
 
 void SetUpHarness() {
-  if (folderFd >= 0) return;
-  snprintf(folder, sizeof folder, "/tmp/velmo-fuzz-XXXXXX");
-  if (mkdtemp(folder) == nullptr || (folderFd = open(folder, O_RDONLY | O_DIRECTORY)) < 0 ||
-      (homeFd = open(".", O_RDONLY | O_DIRECTORY)) < 0) {
-    perror("velmo fuzz harness: temporary folder");
+  if (homeFd >= 0) return;
+  if ((homeFd = open(".", O_RDONLY | O_DIRECTORY)) < 0) {
+    perror("velmo fuzz harness: current folder");
     abort();
   }
-  atexit(RemoveFolderAtExit);
   readClock = FakeClockMs;
   internalErrorEnd = AbortOnInternalError;
   speedTests[0] = ShortSpeedTestByText;
@@ -153,7 +163,7 @@ void SetUpHarness() {
 void RunSessionOn(const uint8_t* data, size_t size, const char* const* names,
                   const std::string* contents, int fileCount) {
   SetUpHarness();
-  if (fchdir(folderFd) != 0) abort();
+  EnterFolder();
   for (int i = 0; i < fileCount; i++) {
     FILE* file = fopen(names[i], "wb");
     if (file == nullptr) abort();
@@ -170,6 +180,5 @@ void RunSessionOn(const uint8_t* data, size_t size, const char* const* names,
   RunSession();
   commandInput = stdin;
   fclose(input);
-  RemoveFolder();
-  if (fchdir(homeFd) != 0) abort();
+  LeaveFolder();
 }

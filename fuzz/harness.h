@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-// Creates the temporary folder and puts the test hooks in place; once per process.
+// Puts the test hooks in place; once per process.
 void SetUpHarness();
-// Runs one engine session on the given command bytes inside the temporary
-// folder; files is a list of (name, contents) written there first, and the
-// folder is emptied again afterwards.
+// Runs one engine session on the given command bytes inside a fresh
+// temporary folder; names and contents are files written there first. The
+// folder and all in it are removed afterwards.
 void RunSessionOn(const uint8_t* data, size_t size, const char* const* names = nullptr,
                   const std::string* contents = nullptr, int fileCount = 0);
 
