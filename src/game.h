@@ -219,6 +219,12 @@ inline int TakesAPiece(const Game* game, const Move* move) {
 }
 // Prints an internal error of a unit and ends the program with status 0.
 [[noreturn]] void InternalError(const char* format, const char* unit, int line);
+// How an internal error ends the program: exit, unless a harness puts an end
+// of its own here (one that does not return either).
+typedef void (*ProgramEnd)(int status);
+extern ProgramEnd internalErrorEnd;
+// Ends the program after an internal error has been printed.
+[[noreturn]] void EndAfterInternalError();
 
 // ---------------------------------------------------------------- makemove
 void MakeMove(Move move, Game* game);
@@ -444,10 +450,19 @@ void ToLog(const char* text, int toSecond);
 void Undo(Game* game);
 // Makes the current position of game the one take-backs return to.
 void SetHistoryStart(const Game* game);
-// Reads one line of standard input without its newline: -1 at the end of
+// Reads one line of commandInput without its newline: -1 at the end of
 // input with nothing read, 1 when the line was too long (its rest dropped),
 // else 0. dropReturns leaves carriage returns out.
 int ReadInputLine(char* line, int size, int dropReturns);
+// The stream the command loops of both protocols read: standard input, or
+// a harness's own stream.
+extern FILE* commandInput;
+// The two speed tests behind "test" (by text, by record) with their least
+// running time in seconds; a harness that cannot wait puts shorter ones here.
+typedef int (*SpeedTestRun)(const Game* game, int minSeconds);
+extern SpeedTestRun speedTests[2];
+// One session on commandInput, from a fresh game to "quit" or the end of input.
+void RunSession();
 int VelmoMain();
 
 // ---------------------------------------------------------------- numbers

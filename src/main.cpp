@@ -14,6 +14,8 @@ FILE* f1 = nullptr;
 FILE* f2 = nullptr;
 char logBuffer[LINE_SIZE + 64];
 Game historyStart;
+FILE* commandInput = stdin;
+SpeedTestRun speedTests[2] = {Benchmark, Benchmark2};
 
 static Game game;  // the live game
 static Book book;
@@ -69,7 +71,7 @@ void Undo(Game* target) {
 // consumed and dropped), else 0. dropReturns leaves carriage returns out.
 int ReadInputLine(char* line, int size, int dropReturns) {
   int length = 0, c, tooLong = 0;
-  while ((c = getchar()) != EOF && c != '\n') {
+  while ((c = getc(commandInput)) != EOF && c != '\n') {
     if (dropReturns && c == '\r') continue;
     if (length < size - 1) line[length++] = (char)c;
     else tooLong = 1;
@@ -88,10 +90,10 @@ static void LogLine(const char* line) {
 // next line that holds anything. Returns 0 at the end of input.
 static int ReadArgumentLine(char* line, int size) {
   int c;
-  while ((c = getchar()) == ' ' || c == '\t' || c == '\r' || c == '\n') {
+  while ((c = getc(commandInput)) == ' ' || c == '\t' || c == '\r' || c == '\n') {
   }
   if (c == EOF) return 0;
-  ungetc(c, stdin);
+  ungetc(c, commandInput);
   if (ReadInputLine(line, size, 0) < 0) return 0;
   LogLine(line);
   return 1;
@@ -325,8 +327,8 @@ static void SearchDepthCommand(int setsSIQ) {
 }
 
 static void SpeedTest() {
-  printf("Benchmark v1: %6d positions per second\n", Benchmark(&game));
-  printf("Benchmark v2: %6d positions per second\n", Benchmark2(&game));
+  printf("Benchmark v1: %6d positions per second\n", speedTests[0](&game, 6));
+  printf("Benchmark v2: %6d positions per second\n", speedTests[1](&game, 6));
 }
 
 // ---------------------------------------------------------------- the loop
@@ -416,17 +418,14 @@ static int RunCommand(const char* line, const char* word) {
   return 1;
 }
 
-int VelmoMain() {
-  time_t now = time(nullptr);
-  srand((unsigned)now);
-  setvbuf(stdin, nullptr, _IONBF, 0);
-  setvbuf(stdout, nullptr, _IONBF, 0);
-  printf("*** Velmo (simple chess program) v%s ***\n", VELMO_VERSION);
-  struct tm when = *localtime(&now);
-  OpenLogs(&when);
+// One session from a fresh game to "quit" or the end of commandInput. Every
+// setting a session changes starts over here, so that a process may run more
+// than one session.
+void RunSession() {
   InitGame(&game);
   SetHistoryStart(&game);
   StartClock(&engineClock, DEFAULT_CONTROL);
+  SIQ = 0;
   bookInUse = OpenBook(&book) ? 1 : 0;
   engineSide = 1;
 
@@ -455,6 +454,17 @@ int VelmoMain() {
     }
     if (!RunCommand(line, word)) break;
   }
+}
+
+int VelmoMain() {
+  time_t now = time(nullptr);
+  srand((unsigned)now);
+  setvbuf(stdin, nullptr, _IONBF, 0);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  printf("*** Velmo (simple chess program) v%s ***\n", VELMO_VERSION);
+  struct tm when = *localtime(&now);
+  OpenLogs(&when);
+  RunSession();
   CloseLogs();
   return 0;
 }

@@ -84,7 +84,7 @@ static inline int KindIndex(PieceCode code) {
   if (i < 0) {
     fprintf(stderr, kMoveError, "makemove", white ? 38 : 48);
     PrintBoard(*parent);
-    exit(0);
+    EndAfterInternalError();
   }
   own[i].file = (uint8_t)tf;
   own[i].rank = (uint8_t)tr;

@@ -6,9 +6,16 @@
 
 #include "game.h"
 
+ProgramEnd internalErrorEnd = exit;
+
+[[noreturn]] void EndAfterInternalError() {
+  internalErrorEnd(0);
+  exit(0);  // a hook that returned still ends the program
+}
+
 [[noreturn]] void InternalError(const char* format, const char* unit, int line) {
   fprintf(stderr, format, unit, line);
-  exit(0);
+  EndAfterInternalError();
 }
 
 int IsMoveStr(const char* text) {

@@ -176,6 +176,7 @@ static void HandleWhileThinking(const char* line) {
 }
 
 static int InputWaiting() {
+  if (commandInput != stdin) return 1;  // a harness's stream never blocks
   pollfd p = {0, POLLIN, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
@@ -356,6 +357,9 @@ static void RunPendingLines() {
 }
 
 void UciSession(Book* book) {
+  ownBook = 1;
+  quitting = stopRequested = 0;
+  pendingCount = 0;
   uciBook = book;
   bookLoaded = bookInUse;
   book->current = 0;

@@ -541,6 +541,48 @@ TEST(RemovePieceDeathTest, AFullListIsAnInternalError) {
   EXPECT_EQ(result.out, "");
 }
 
+[[noreturn]] void EndWithStatus42(int) {
+  _exit(42);
+}
+
+// Every internal error, of either kind and unit, ends through the one hook,
+// after its message, so that a harness can stop there instead.
+TEST(InternalErrorDeathTest, EveryInternalErrorEndsThroughTheHook) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    const char* err;
+  } cases[] = {
+      {"nothing on the from-square",
+       [] {
+         Game game = StartGame();
+         MakeMoveStr("e3e4", &game);
+       },
+       "# Internal error (makemove, line 38)\n"},
+      {"castling without a rook",
+       [] {
+         Game game = FromFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+         MakeMoveStr("e1g1", &game);
+       },
+       "# Internal error (makemove, line 217)\n"},
+      {"a full piece list",
+       [] {
+         PieceEntry list[16];
+         for (int i = 0; i < 16; i++) list[i] = {PAWN, (uint8_t)(i % 8), (uint8_t)(i / 8)};
+         RemovePiece(list);
+       },
+       "Internal error (rules, line 457)\n"},
+  };
+  for (const Case& c : cases) {
+    ChildOutput result = RunInChild([&] {
+      internalErrorEnd = EndWithStatus42;
+      c.body();
+    });
+    EXPECT_EQ(result.status, 42) << c.what;
+    EXPECT_EQ(result.err, c.err) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------- take-back
 
 class UndoTest : public ::testing::Test {
