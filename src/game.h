@@ -233,6 +233,17 @@ struct LeafContext {
   int checksKnown;    // the next king is not attacked now, so only the move can check it
   Bitboard checkSquares[6];
   Bitboard discoverers;
+  // The leaf total, White's view, of a move that moves no piece, takes no
+  // bishop and changes no castling right; the mover's sign turns it into the
+  // value seen from the parent.
+  int baseTotal;
+  int moverSign;
+  int heldRights;  // castling rights held, in the bits of the rights a move takes away
+  // The next side's knights and pawns off its king's lines, with a square to
+  // go to now: after a move that gives no check and moves no king, one of
+  // them still has it unless the move took it or stepped into its way.
+  Bitboard freeKnights;
+  Bitboard freePawns;
 };
 void ReadLeafContext(const Game* parent, LeafContext* context);
 // QuickEvaluate (withMoves 1) or QuickEvaluateM of the position after move,
@@ -243,6 +254,10 @@ void ReadLeafContext(const Game* parent, LeafContext* context);
 // bound. context, read from parent, saves work over many moves.
 int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound = MATE_SCORE + 1,
                    const LeafContext* context = nullptr);
+// The value of move's leaf seen from parent (minus ScoreAfterMove), where
+// only a value above best matters: one at or below best may come back as any
+// such value once best is 0 or more.
+int LeafValue(const Game* parent, const Move& move, int best, const LeafContext* context);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search).

@@ -267,6 +267,24 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
+// The next side's knights and pawns that stand off its king's lines, and so
+// can never be pinned, and have a square to go to in parent.
+static void ReadFreeMovers(const Game* parent, int next, int king, LeafContext* context) {
+  Bitboard offLines = ~(kAttack.straightLines[king] | kAttack.diagonalLines[king]);
+  Bitboard own = parent->colourBits[next];
+  Bitboard open = ~own & ~parent->kindBits[KING - 1];
+  Bitboard knights = parent->kindBits[KNIGHT - 1] & own & offLines;
+  context->freeKnights = 0;
+  while (knights) {
+    int square = __builtin_ctzll(knights);
+    knights &= knights - 1;
+    if (kAttack.knight[square] & open) context->freeKnights |= Bitboard(1) << square;
+  }
+  Bitboard empty = ~(parent->colourBits[0] | parent->colourBits[1]);
+  Bitboard pawns = parent->kindBits[PAWN - 1] & own & offLines;
+  context->freePawns = next == 0 ? pawns & (empty >> 8) : pawns & (empty << 8);
+}
+
 void ReadLeafContext(const Game* parent, LeafContext* context) {
   int mover = parent->sideToMove, next = 1 - mover;
   const PieceEntry& moverKing = mover == 0 ? parent->whitePieces[0] : parent->blackPieces[0];
@@ -300,6 +318,14 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
     Bitboard between = kAttack.between[king][sniper] & occupied;
     if (between && !(between & (between - 1))) context->discoverers |= between & own;
   }
+  Bitboard bishops = parent->kindBits[BISHOP - 1];
+  context->baseTotal = parent->materialBalance + context->castlingTerms -
+                       ((bishops & parent->colourBits[0]) != 0) +
+                       ((bishops & parent->colourBits[1]) != 0);
+  context->moverSign = mover == 0 ? 1 : -1;
+  context->heldRights = parent->whiteShortCastle | parent->whiteLongCastle << 1 |
+                        parent->blackShortCastle << 2 | parent->blackLongCastle << 3;
+  ReadFreeMovers(parent, next, king, context);
 }
 
 int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound,
@@ -386,6 +412,35 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
     return QuickEvaluate(&child);
   }
   return inCheck ? -MATE_SCORE : 0;
+}
+
+int LeafValue(const Game* parent, const Move& move, int best, const LeafContext* context) {
+  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+  PieceCode moving = parent->board[ff][fr];
+  PieceCode target = parent->board[tf][tr];
+  int kind = moving > 0 ? moving : -moving;
+  if (!context->checksKnown || IsSpecialMove(kind, target, ff, tf, tr) || target == BISHOP ||
+      target == -BISHOP ||
+      (RightsLost(parent->sideToMove == 0, kind, ff, target, tf, tr) & context->heldRights))
+    return -ScoreAfterMove(parent, move, 1, -best, context);
+  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
+  int checks = (context->checkSquares[kind - 1] >> to) & 1;
+  checks |= ((context->discoverers >> from) & 1) &&
+            !((kAttack.line[context->nextKing][from] >> to) & 1);
+  if (checks) return -ScoreAfterMove(parent, move, 1, -best, context);
+  int ply = parent->ply + 1;
+  if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = move;  // as MakeMove records it
+  int total = context->baseTotal + kBalance.values[moving + KING][to] -
+              kBalance.values[moving + KING][from] - kBalance.values[target + KING][to];
+  int value = context->moverSign * total;
+  if (value <= best && best >= 0) return value;  // neither it nor a stalemate counts
+  // A legal reply keeps the value; without a proof of one, the full answer.
+  Bitboard taken = Bitboard(1) << to;
+  Bitboard blocked = context->moverSign > 0 ? taken << 8 : taken >> 8;
+  if (kind != KING &&
+      ((context->freeKnights & ~taken) | (context->freePawns & ~taken & ~blocked)))
+    return value;
+  return -ScoreAfterMove(parent, move, 1, -best, context);
 }
 
 void MakeMove(Move move, Game* game) {
