@@ -223,6 +223,24 @@ inline int TakesAPiece(const Game* game, const Move* move) {
 void MakeMove(Move move, Game* game);
 // The same as copying parent into child and calling MakeMove on child.
 void PlayOnCopy(const Game* parent, const Move& move, Game* child);
+// Castling rights that a move takes away, as bits: 1 White's short, 2 White's
+// long, 4 Black's short, 8 Black's long; by the mover's king or rook, or by a
+// capture on a corner square.
+inline int RightsLost(int white, int kind, int ff, PieceCode target, int tf, int tr) {
+  int lost = 0;
+  if (kind == KING) lost = white ? 3 : 12;
+  else if (kind == ROOK) lost = (ff == 7 ? 1 : ff == 0 ? 2 : 0) << (white ? 0 : 2);
+  if (target != 0 && (tr == 0 || tr == 7))
+    lost |= (tf == 7 ? 1 : tf == 0 ? 2 : 0) << (tr == 0 ? 0 : 2);
+  return lost;
+}
+
+// Castling, promotion, en passant and codes outside the piece range.
+inline int IsSpecialMove(int kind, PieceCode target, int ff, int tf, int tr) {
+  return kind < PAWN || kind > KING || target > KING || target < -KING ||
+         (kind == KING && (tf - ff == 2 || ff - tf == 2)) ||
+         (kind == PAWN && (tr == 0 || tr == 7 || (ff != tf && target == 0)));
+}
 // What scoring the moves of one position can share: the next side's king,
 // the squares from which each kind of the mover's pieces would check it, and
 // the mover's pieces whose departure uncovers a check.
@@ -237,6 +255,7 @@ struct LeafContext {
   // bishop and changes no castling right; the mover's sign turns it into the
   // value seen from the parent.
   int baseTotal;
+  int bishopTerms;  // the part of it for the colours that have a bishop
   int moverSign;
   int heldRights;  // castling rights held, in the bits of the rights a move takes away
   // The next side's knights and pawns off its king's lines, with a square to
@@ -246,6 +265,9 @@ struct LeafContext {
   Bitboard freePawns;
 };
 void ReadLeafContext(const Game* parent, LeafContext* context);
+// Only the totals part of the context (castlingTerms to heldRights): enough
+// for scores without the legal-move test.
+void ReadLeafTotals(const Game* parent, LeafContext* context);
 // QuickEvaluate (withMoves 1) or QuickEvaluateM of the position after move,
 // as a copy with the move made would give it, recording the move in the
 // history as MakeMove does; ordinary moves and captures are scored without
@@ -336,6 +358,19 @@ extern long long searchNodes;
 // Raised when the clock stops a search: every node returns at once, and the
 // move choice throws the running iteration away. BestMove2 lowers it.
 extern int searchAborted;
+// A node one ply above the leaves, searched as AlphaBeta would at depth 1
+// with a beta of -9999 or more, without building its move list. Returns 0,
+// having done nothing, for the rare position it leaves to AlphaBeta.
+int ScoreFrontier(const Game* game, int beta, int* value);
+// A capture-search node whose children are scored where they stand, by
+// material and placement only: walks the opened stream as SilentAlphaBeta's
+// loop would with a beta of -9999 or more, sets best, raises alpha as the
+// loop does, and returns the number of moves walked.
+int ScoreCaptureLeaves(const Game* game, MoveStream* stream, int* alpha, int beta, int* best);
+// Whether the search walks the nodes above its leaves with ScoreFrontier and
+// ScoreCaptureLeaves (1, the default) or lists their moves (0, for tests that
+// compare the two).
+extern int walkLeaves;
 int AlphaBeta(const Game* game, int depth, int alpha, int beta);
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed);
 void Sort(Move* moves, int* scores, int n);

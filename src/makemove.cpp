@@ -183,25 +183,6 @@ static inline int KindIndex(PieceCode code) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-// Castling rights that a move takes away, as bits: 1 White's short, 2 White's
-// long, 4 Black's short, 8 Black's long; by the mover's king or rook, or by a
-// capture on a corner square.
-static inline int RightsLost(int white, int kind, int ff, PieceCode target, int tf, int tr) {
-  int lost = 0;
-  if (kind == KING) lost = white ? 3 : 12;
-  else if (kind == ROOK) lost = (ff == 7 ? 1 : ff == 0 ? 2 : 0) << (white ? 0 : 2);
-  if (target != 0 && (tr == 0 || tr == 7))
-    lost |= (tf == 7 ? 1 : tf == 0 ? 2 : 0) << (tr == 0 ? 0 : 2);
-  return lost;
-}
-
-// Castling, promotion, en passant and codes outside the piece range.
-static inline int IsSpecialMove(int kind, PieceCode target, int ff, int tf, int tr) {
-  return kind < PAWN || kind > KING || target > KING || target < -KING ||
-         (kind == KING && (tf - ff == 2 || ff - tf == 2)) ||
-         (kind == PAWN && (tr == 0 || tr == 7 || (ff != tf && target == 0)));
-}
-
 void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
@@ -285,6 +266,19 @@ static void ReadFreeMovers(const Game* parent, int next, int king, LeafContext* 
   context->freePawns = next == 0 ? pawns & (empty >> 8) : pawns & (empty << 8);
 }
 
+void ReadLeafTotals(const Game* parent, LeafContext* context) {
+  context->castlingTerms = 2 * (parent->whiteShortCastle - parent->blackShortCastle) +
+                           (parent->whiteLongCastle - parent->blackLongCastle) +
+                           (parent->whiteCastled - parent->blackCastled);
+  Bitboard bishops = parent->kindBits[BISHOP - 1];
+  context->bishopTerms =
+      -((bishops & parent->colourBits[0]) != 0) + ((bishops & parent->colourBits[1]) != 0);
+  context->baseTotal = parent->materialBalance + context->castlingTerms + context->bishopTerms;
+  context->moverSign = parent->sideToMove == 0 ? 1 : -1;
+  context->heldRights = parent->whiteShortCastle | parent->whiteLongCastle << 1 |
+                        parent->blackShortCastle << 2 | parent->blackLongCastle << 3;
+}
+
 void ReadLeafContext(const Game* parent, LeafContext* context) {
   int mover = parent->sideToMove, next = 1 - mover;
   const PieceEntry& moverKing = mover == 0 ? parent->whitePieces[0] : parent->blackPieces[0];
@@ -292,9 +286,6 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
   int king = SquareOf(nextKing.file, nextKing.rank);
   context->nextKing = king;
   context->moverKing = SquareOf(moverKing.file, moverKing.rank);
-  context->castlingTerms = 2 * (parent->whiteShortCastle - parent->blackShortCastle) +
-                           (parent->whiteLongCastle - parent->blackLongCastle) +
-                           (parent->whiteCastled - parent->blackCastled);
   // Only a position whose next king is not attacked can tell checks by the move alone.
   context->checksKnown =
       !KingAttackedOn(parent->colourBits, parent->kindBits, next, king, context->moverKing);
@@ -318,13 +309,7 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
     Bitboard between = kAttack.between[king][sniper] & occupied;
     if (between && !(between & (between - 1))) context->discoverers |= between & own;
   }
-  Bitboard bishops = parent->kindBits[BISHOP - 1];
-  context->baseTotal = parent->materialBalance + context->castlingTerms -
-                       ((bishops & parent->colourBits[0]) != 0) +
-                       ((bishops & parent->colourBits[1]) != 0);
-  context->moverSign = mover == 0 ? 1 : -1;
-  context->heldRights = parent->whiteShortCastle | parent->whiteLongCastle << 1 |
-                        parent->blackShortCastle << 2 | parent->blackLongCastle << 3;
+  ReadLeafTotals(parent, context);
   ReadFreeMovers(parent, next, king, context);
 }
 
