@@ -25,19 +25,27 @@ struct LeafScorer {
   int kind;
   int fromFile;
   int from;
+  int prepared;       // the fields below are worked out
   int plain;          // its ordinary moves can be scored here
   int pieceBase;      // the leaf total, White's view, but for the target square's terms
   int pieceLost;      // the held castling rights its move takes away
   Bitboard checking;  // target squares on which it gives check
 
+  // The piece's own terms are worked out at its first move: most pieces of a
+  // capture-search node have none.
   void BeginPiece(int ff, int fr) {
-    moving = game->board[ff][fr];
-    kind = moving > 0 ? moving : -moving;
-    fromFile = ff;
     from = SquareOf(ff, fr);
+    prepared = 0;
+  }
+
+  void PreparePiece() {
+    prepared = 1;
+    fromFile = from & 7;
+    moving = game->board[fromFile][from >> 3];
+    kind = moving > 0 ? moving : -moving;
     plain = kind >= PAWN && kind <= KING;
     if (!plain) return;
-    pieceLost = RightsLost(game->sideToMove == 0, kind, ff, 0, 0, 0) & context->heldRights;
+    pieceLost = RightsLost(game->sideToMove == 0, kind, fromFile, 0, 0, 0) & context->heldRights;
     pieceBase =
         context->baseTotal - kBalance.values[moving + KING][from] + CastlingShift(pieceLost);
     if (!withMoves) return;
@@ -49,7 +57,8 @@ struct LeafScorer {
 
   // How the castling terms, White's view, change when the held rights lost go.
   static int CastlingShift(int lost) {
-    return -2 * (lost & 1) - ((lost >> 1) & 1) + 2 * ((lost >> 2) & 1) + ((lost >> 3) & 1);
+    static constexpr int8_t kShift[16] = {0, -2, -1, -3, 2, 0, 1, -1, 1, -1, 0, -2, 3, 1, 2, 0};
+    return kShift[lost & 15];
   }
 
   // How the bishop terms change when the bishop on square is taken: a colour
@@ -63,8 +72,10 @@ struct LeafScorer {
   // The leaf value of an ordinary move that gives no check, when it is known
   // without the full answer: a value at or below a best of 0 or more, or one
   // whose next side keeps a knight or pawn move. Returns 0 when unknown.
-  int QuickValue(int square, int tf, int tr, int* value) const {
-    if (!plain || square != from) return 0;
+  int QuickValue(int square, int tf, int tr, int* value) {
+    if (square != from) return 0;
+    if (!prepared) PreparePiece();
+    if (!plain) return 0;
     PieceCode target = game->board[tf][tr];
     int bishopShift = 0;
     if (target != 0) {

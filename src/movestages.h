@@ -60,6 +60,11 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
   }
   int from = SquareOf(ff, fr);
   Bitboard allowed = PieceTargets(facts, from) & mask;
+  // Nothing allowed on its lines, whatever stands between: no move (the usual
+  // answer for a capture list).
+  Bitboard lines =
+      rays == kStraightRays ? kAttack.straightLines[from] : kAttack.diagonalLines[from];
+  if (!(allowed & lines)) return 0;
   for (int d = 0; d < 4; d++) {
     int ray = rays[d];
     Bitboard reached = RayAttacks(ray, from, facts.occupied) & allowed;
@@ -106,6 +111,7 @@ constexpr int kKnightJumps[8][2] = {{2, -1}, {2, 1}, {-2, -1}, {-2, 1},
 
 template <class Sink>
 int KnightMoves(Sink* out, int ff, int fr, Bitboard allowed) {
+  if (!(kAttack.knight[SquareOf(ff, fr)] & allowed)) return 0;
   for (const auto& j : kKnightJumps) {
     int tf = ff + j[0], tr = fr + j[1];
     if (OnBoard(tf, tr) && (allowed & Bit(SquareOf(tf, tr))) && out->Add(ff, fr, tf, tr, 0))
