@@ -320,7 +320,6 @@ struct MoveStream {
   int stage;         // 0-3 the sliding groups, 4 pawns and knights, 5 the king, 6 done
   int entry;         // next piece-list entry of the stage
   int wholeList;     // hand out everything at once
-  uint64_t listKinds[2];  // the kind of each of the mover's list entries, a byte each
 };
 // quiescence 1 gives the capture list of SMoveGen instead of MoveGen's.
 void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence);

@@ -110,10 +110,6 @@ void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence) {
   // Without a king in its first entry the list comes whole, as its warning goes with it.
   const PieceEntry& king = game->sideToMove == 0 ? game->whitePieces[0] : game->blackPieces[0];
   stream->wholeList = king.kind != KING && king.kind != -KING;
-  const PieceEntry* pieces = game->sideToMove == 0 ? game->whitePieces : game->blackPieces;
-  stream->listKinds[0] = stream->listKinds[1] = 0;
-  for (int i = 0; i < 16; i++)
-    stream->listKinds[i >> 3] |= (uint64_t)(uint8_t)pieces[i].kind << (8 * (i & 7));
 }
 
 int NextMoves(const Game* game, MoveStream* stream, Move* list, int count) {

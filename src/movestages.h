@@ -218,23 +218,6 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
 // along straight lines, queens along diagonals, rooks, bishops, then pawns and
 // knights in list order, then the king. With oneChunk it stops after the first
 // piece that added a move. Returns 1 when first-only mode stored its move.
-// The entries among the sixteen bytes of kinds that hold kind, one bit each.
-inline unsigned EntriesOfKind(const uint64_t kinds[2], PieceCode kind) {
-  const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  unsigned entries = 0;
-  for (int half = 0; half < 2; half++) {
-    uint64_t x = kinds[half] ^ (0x0101010101010101ULL * (uint8_t)kind);
-    uint64_t zero = ~(((x & low7) + low7) | x | low7);  // 0x80 in each byte that held kind
-    entries |= (unsigned)(((zero >> 7) * 0x0102040810204080ULL) >> 56) << (8 * half);
-  }
-  return entries;
-}
-
-// The entries of a set from entry on (entry 0, the king's, is never walked to).
-inline unsigned EntriesFrom(unsigned entries, int entry) {
-  return entry >= 16 ? 0 : entries & ~((1u << entry) - 1) & ~1u;
-}
-
 template <class Sink>
 int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
   int side = s->facts.side, sign = side == 0 ? 1 : -1;
@@ -248,10 +231,9 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
       int straight = stage == 0 || stage == 2;
       // No piece of the kind on the board: no list entry of it to walk to.
       if (!(game->kindBits[kSlidingKinds[stage] - 1] & own)) entry = 16;
-      for (unsigned left = EntriesFrom(EntriesOfKind(s->listKinds, kind), entry); left;
-           left &= left - 1) {
-        entry = __builtin_ctz(left);
+      while (entry < 16) {
         const PieceEntry& piece = pieces[entry++];
+        if (piece.kind != kind) continue;
         if (SlidingPiece(game, s->facts, out, piece.file, piece.rank, kind,
                          straight ? kStraightRays : kDiagonalRays, straight ? kStraight : kDiagonal,
                          s->mask)) {
@@ -264,14 +246,9 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
       entry = 1;
     } else if (stage == 4) {
       // The walk ends at the first free entry.
-      unsigned free = EntriesOfKind(s->listKinds, 0) & ~1u;
-      unsigned beforeFree = free ? (1u << __builtin_ctz(free)) - 1 : 0xffffu;
-      unsigned walked = (EntriesOfKind(s->listKinds, (PieceCode)(sign * PAWN)) |
-                         EntriesOfKind(s->listKinds, (PieceCode)(sign * KNIGHT))) &
-                        beforeFree;
-      for (unsigned left = EntriesFrom(walked, entry); left; left &= left - 1) {
-        entry = __builtin_ctz(left);
+      while (entry < 16 && pieces[entry].kind != 0) {
         const PieceEntry& piece = pieces[entry++];
+        if (piece.kind != sign * PAWN && piece.kind != sign * KNIGHT) continue;
         if (PawnOrKnightMoves(game, *s, out, piece)) {
           result = 1;
           goto done;
