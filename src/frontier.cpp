@@ -92,9 +92,7 @@ struct LeafScorer {
     if (!withMoves) return 1;
     if (*value <= best && best >= 0) return 1;  // neither it nor a stalemate counts
     if (kind == KING) return 0;
-    Bitboard taken = Bitboard(1) << to;
-    Bitboard blocked = context->moverSign > 0 ? taken << 8 : taken >> 8;
-    return ((context->freeKnights & ~taken) | (context->freePawns & ~taken & ~blocked)) != 0;
+    return FreeMoverRemains(context, to);
   }
 
   int Add(int ff, int fr, int tf, int tr, int promotion) {

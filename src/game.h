@@ -265,6 +265,13 @@ struct LeafContext {
   Bitboard freePawns;
 };
 void ReadLeafContext(const Game* parent, LeafContext* context);
+// After a move to square that gives no check and moves no king: whether one
+// of the next side's free knights and pawns is still there with its square.
+inline int FreeMoverRemains(const LeafContext* context, int square) {
+  Bitboard taken = Bitboard(1) << square;
+  Bitboard blocked = context->moverSign > 0 ? taken << 8 : taken >> 8;
+  return ((context->freeKnights & ~taken) | (context->freePawns & ~taken & ~blocked)) != 0;
+}
 // Only the totals part of the context (castlingTerms to heldRights): enough
 // for scores without the legal-move test.
 void ReadLeafTotals(const Game* parent, LeafContext* context);

@@ -363,7 +363,9 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
               !((kAttack.line[context->nextKing][from] >> to) & 1);
     if (!checks) {
       if (score >= bound && 0 >= bound) return score;
-      // Not in check: a knight or a pawn off the king's lines proves a move.
+      // Not in check: a knight or a pawn off the king's lines proves a move,
+      // first one that had a square before the move and keeps it.
+      if (kind != KING && FreeMoverRemains(context, to)) return score;
       Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
       Bitboard occupied =
           ((parent->colourBits[0] | parent->colourBits[1]) & ~(Bitboard(1) << from)) |
@@ -410,8 +412,8 @@ int LeafValue(const Game* parent, const Move& move, int best, const LeafContext*
     return -ScoreAfterMove(parent, move, 1, -best, context);
   int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
   int checks = (context->checkSquares[kind - 1] >> to) & 1;
-  checks |= ((context->discoverers >> from) & 1) &&
-            !((kAttack.line[context->nextKing][from] >> to) & 1);
+  checks |=
+      ((context->discoverers >> from) & 1) && !((kAttack.line[context->nextKing][from] >> to) & 1);
   if (checks) return -ScoreAfterMove(parent, move, 1, -best, context);
   int ply = parent->ply + 1;
   if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = move;  // as MakeMove records it
@@ -420,11 +422,7 @@ int LeafValue(const Game* parent, const Move& move, int best, const LeafContext*
   int value = context->moverSign * total;
   if (value <= best && best >= 0) return value;  // neither it nor a stalemate counts
   // A legal reply keeps the value; without a proof of one, the full answer.
-  Bitboard taken = Bitboard(1) << to;
-  Bitboard blocked = context->moverSign > 0 ? taken << 8 : taken >> 8;
-  if (kind != KING &&
-      ((context->freeKnights & ~taken) | (context->freePawns & ~taken & ~blocked)))
-    return value;
+  if (kind != KING && FreeMoverRemains(context, to)) return value;
   return -ScoreAfterMove(parent, move, 1, -best, context);
 }
 
