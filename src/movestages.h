@@ -197,6 +197,10 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
   out->BeginPiece(f, r);
   if (game->board[f][r] == kind) {
     Bitboard allowed = PieceTargets(s.facts, SquareOf(f, r)) & s.mask;
+    // A capture list asks only whether a pawn's two diagonal squares are allowed.
+    if (s.capturesOnly && kind == sign * PAWN &&
+        !(kAttack.pawnAttackers[1 - s.facts.side][SquareOf(f, r)] & allowed))
+      return 0;
     return kind == sign * PAWN ? PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly)
                                : KnightMoves(out, f, r, allowed);
   }

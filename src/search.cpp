@@ -67,6 +67,13 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
 // The pass: the same position with the other side to move, searched after
 // the moves; the better of it and their best.
 static int PassAndCompare(const Game* game, int depth, int alpha, int beta, int best) {
+  if (SIQ >= depth - 1 && depth - 1 < 0) {
+    // The pass ends the capture search: its score, the other side's view of
+    // the same material, without the copy (the clock is asked as it would be).
+    searchNodes++;
+    int v = MustUnwind() ? 0 : QuickEvaluateM(game);
+    return best > v ? best : v;
+  }
   Game copy = *game;
   copy.sideToMove = (int8_t)(copy.sideToMove == 0 ? 1 : 0);
   copy.epFile = -1;
