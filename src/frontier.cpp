@@ -12,6 +12,7 @@ namespace {
 // the leaves with the legal-move test (the last ply), else by material and
 // placement alone (the end of the capture search).
 struct LeafScorer {
+  static constexpr bool kWholeWalk = true;
   const Game* game;
   const LeafContext* context;
   int withMoves;

@@ -15,7 +15,8 @@ inline Bitboard Bit(int square) {
 
 // A receiver has Add(ff, fr, tf, tr, promotion), which returns 1 to stop the
 // walk; BeginPiece(file, rank), called before a piece's moves are handed
-// over; and Count(), the number of moves received so far.
+// over; Count(), the number of moves received so far; and kWholeWalk, true
+// when it takes the whole walk in one call rather than piece by piece.
 
 // A candidate tried by the full legality test: castling, en passant, and
 // pieces whose list entry does not match the board.
@@ -222,6 +223,24 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
 // along straight lines, queens along diagonals, rooks, bishops, then pawns and
 // knights in list order, then the king. With oneChunk it stops after the first
 // piece that added a move. Returns 1 when first-only mode stored its move.
+// The kinds of a list's sixteen entries, one byte each, in two words.
+inline void ReadListKinds(const PieceEntry* pieces, uint64_t kinds[2]) {
+  kinds[0] = kinds[1] = 0;
+  for (int i = 0; i < 16; i++) kinds[i >> 3] |= (uint64_t)(uint8_t)pieces[i].kind << (8 * (i & 7));
+}
+
+// The entries whose byte in kinds holds kind, one bit each.
+inline unsigned EntriesOfKind(const uint64_t kinds[2], PieceCode kind) {
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  unsigned entries = 0;
+  for (int half = 0; half < 2; half++) {
+    uint64_t x = kinds[half] ^ (0x0101010101010101ULL * (uint8_t)kind);
+    uint64_t zero = ~(((x & low7) + low7) | x | low7);  // 0x80 in each byte that held kind
+    entries |= (unsigned)(((zero >> 7) * 0x0102040810204080ULL) >> 56) << (8 * half);
+  }
+  return entries;
+}
+
 template <class Sink>
 int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
   int side = s->facts.side, sign = side == 0 ? 1 : -1;
@@ -229,15 +248,32 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
   Bitboard own = game->colourBits[side];
   int start = out->Count();
   int stage = s->stage, entry = s->entry, result = 0;
+  uint64_t kinds[2] = {0, 0};
+  int kindsRead = 0;
   while (stage < 6) {
     if (stage < 4) {
       int kind = sign * kSlidingKinds[stage];
       int straight = stage == 0 || stage == 2;
       // No piece of the kind on the board: no list entry of it to walk to.
       if (!(game->kindBits[kSlidingKinds[stage] - 1] & own)) entry = 16;
-      while (entry < 16) {
+      // A receiver that takes the whole walk in one call finds the stage's
+      // entries from the list's kinds at once; a stream that stops after each
+      // piece walks the list.
+      unsigned left = 0;
+      if constexpr (Sink::kWholeWalk) {
+        if (!kindsRead && entry < 16) {
+          ReadListKinds(pieces, kinds);
+          kindsRead = 1;
+        }
+        if (entry < 16) left = EntriesOfKind(kinds, (PieceCode)kind) & ~((1u << entry) - 1);
+      }
+      while (Sink::kWholeWalk ? left != 0 : entry < 16) {
+        if constexpr (Sink::kWholeWalk) {
+          entry = __builtin_ctz(left);
+          left &= left - 1;
+        }
         const PieceEntry& piece = pieces[entry++];
-        if (piece.kind != kind) continue;
+        if (!Sink::kWholeWalk && piece.kind != kind) continue;
         if (SlidingPiece(game, s->facts, out, piece.file, piece.rank, kind,
                          straight ? kStraightRays : kDiagonalRays, straight ? kStraight : kDiagonal,
                          s->mask)) {
