@@ -183,25 +183,6 @@ static inline int KindIndex(PieceCode code) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-// Castling rights that a move takes away, as bits: 1 White's short, 2 White's
-// long, 4 Black's short, 8 Black's long; by the mover's king or rook, or by a
-// capture on a corner square.
-static inline int RightsLost(int white, int kind, int ff, PieceCode target, int tf, int tr) {
-  int lost = 0;
-  if (kind == KING) lost = white ? 3 : 12;
-  else if (kind == ROOK) lost = (ff == 7 ? 1 : ff == 0 ? 2 : 0) << (white ? 0 : 2);
-  if (target != 0 && (tr == 0 || tr == 7))
-    lost |= (tf == 7 ? 1 : tf == 0 ? 2 : 0) << (tr == 0 ? 0 : 2);
-  return lost;
-}
-
-// Castling, promotion, en passant and codes outside the piece range.
-static inline int IsSpecialMove(int kind, PieceCode target, int ff, int tf, int tr) {
-  return kind < PAWN || kind > KING || target > KING || target < -KING ||
-         (kind == KING && (tf - ff == 2 || ff - tf == 2)) ||
-         (kind == PAWN && (tr == 0 || tr == 7 || (ff != tf && target == 0)));
-}
-
 void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
@@ -267,6 +248,37 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
+// The next side's knights and pawns that stand off its king's lines, and so
+// can never be pinned, and have a square to go to in parent.
+static void ReadFreeMovers(const Game* parent, int next, int king, LeafContext* context) {
+  Bitboard offLines = ~(kAttack.straightLines[king] | kAttack.diagonalLines[king]);
+  Bitboard own = parent->colourBits[next];
+  Bitboard open = ~own & ~parent->kindBits[KING - 1];
+  Bitboard knights = parent->kindBits[KNIGHT - 1] & own & offLines;
+  context->freeKnights = 0;
+  while (knights) {
+    int square = __builtin_ctzll(knights);
+    knights &= knights - 1;
+    if (kAttack.knight[square] & open) context->freeKnights |= Bitboard(1) << square;
+  }
+  Bitboard empty = ~(parent->colourBits[0] | parent->colourBits[1]);
+  Bitboard pawns = parent->kindBits[PAWN - 1] & own & offLines;
+  context->freePawns = next == 0 ? pawns & (empty >> 8) : pawns & (empty << 8);
+}
+
+void ReadLeafTotals(const Game* parent, LeafContext* context) {
+  context->castlingTerms = 2 * (parent->whiteShortCastle - parent->blackShortCastle) +
+                           (parent->whiteLongCastle - parent->blackLongCastle) +
+                           (parent->whiteCastled - parent->blackCastled);
+  Bitboard bishops = parent->kindBits[BISHOP - 1];
+  context->bishopTerms =
+      -((bishops & parent->colourBits[0]) != 0) + ((bishops & parent->colourBits[1]) != 0);
+  context->baseTotal = parent->materialBalance + context->castlingTerms + context->bishopTerms;
+  context->moverSign = parent->sideToMove == 0 ? 1 : -1;
+  context->heldRights = parent->whiteShortCastle | parent->whiteLongCastle << 1 |
+                        parent->blackShortCastle << 2 | parent->blackLongCastle << 3;
+}
+
 void ReadLeafContext(const Game* parent, LeafContext* context) {
   int mover = parent->sideToMove, next = 1 - mover;
   const PieceEntry& moverKing = mover == 0 ? parent->whitePieces[0] : parent->blackPieces[0];
@@ -274,9 +286,6 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
   int king = SquareOf(nextKing.file, nextKing.rank);
   context->nextKing = king;
   context->moverKing = SquareOf(moverKing.file, moverKing.rank);
-  context->castlingTerms = 2 * (parent->whiteShortCastle - parent->blackShortCastle) +
-                           (parent->whiteLongCastle - parent->blackLongCastle) +
-                           (parent->whiteCastled - parent->blackCastled);
   // Only a position whose next king is not attacked can tell checks by the move alone.
   context->checksKnown =
       !KingAttackedOn(parent->colourBits, parent->kindBits, next, king, context->moverKing);
@@ -300,6 +309,8 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
     Bitboard between = kAttack.between[king][sniper] & occupied;
     if (between && !(between & (between - 1))) context->discoverers |= between & own;
   }
+  ReadLeafTotals(parent, context);
+  ReadFreeMovers(parent, next, king, context);
 }
 
 int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound,
@@ -352,7 +363,9 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
               !((kAttack.line[context->nextKing][from] >> to) & 1);
     if (!checks) {
       if (score >= bound && 0 >= bound) return score;
-      // Not in check: a knight or a pawn off the king's lines proves a move.
+      // Not in check: a knight or a pawn off the king's lines proves a move,
+      // first one that had a square before the move and keeps it.
+      if (kind != KING && FreeMoverRemains(context, to)) return score;
       Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
       Bitboard occupied =
           ((parent->colourBits[0] | parent->colourBits[1]) & ~(Bitboard(1) << from)) |
@@ -386,6 +399,31 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
     return QuickEvaluate(&child);
   }
   return inCheck ? -MATE_SCORE : 0;
+}
+
+int LeafValue(const Game* parent, const Move& move, int best, const LeafContext* context) {
+  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+  PieceCode moving = parent->board[ff][fr];
+  PieceCode target = parent->board[tf][tr];
+  int kind = moving > 0 ? moving : -moving;
+  if (!context->checksKnown || IsSpecialMove(kind, target, ff, tf, tr) || target == BISHOP ||
+      target == -BISHOP ||
+      (RightsLost(parent->sideToMove == 0, kind, ff, target, tf, tr) & context->heldRights))
+    return -ScoreAfterMove(parent, move, 1, -best, context);
+  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
+  int checks = (context->checkSquares[kind - 1] >> to) & 1;
+  checks |=
+      ((context->discoverers >> from) & 1) && !((kAttack.line[context->nextKing][from] >> to) & 1);
+  if (checks) return -ScoreAfterMove(parent, move, 1, -best, context);
+  int ply = parent->ply + 1;
+  if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = move;  // as MakeMove records it
+  int total = context->baseTotal + kBalance.values[moving + KING][to] -
+              kBalance.values[moving + KING][from] - kBalance.values[target + KING][to];
+  int value = context->moverSign * total;
+  if (value <= best && best >= 0) return value;  // neither it nor a stalemate counts
+  // A legal reply keeps the value; without a proof of one, the full answer.
+  if (kind != KING && FreeMoverRemains(context, to)) return value;
+  return -ScoreAfterMove(parent, move, 1, -best, context);
 }
 
 void MakeMove(Move move, Game* game) {

@@ -6,12 +6,11 @@
 #include <cstdio>
 
 #include "game.h"
+#include "movestages.h"
 
 namespace {
 
-inline Bitboard Bit(int square) {
-  return Bitboard(1) << square;
-}
+using namespace stages;
 
 void ReadFacts(const Game* game, NodeFacts* facts) {
   int side = game->sideToMove;
@@ -57,67 +56,16 @@ struct Output {
   Move* list;
   int count;
   int firstOnly;
+  // Stores a legal move; returns 1 when the caller should stop (first-only mode).
+  int Add(int ff, int fr, int tf, int tr, int promotion) {
+    if (count >= MOVE_LIST_SIZE) return 0;
+    list[count++] = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+    return firstOnly;
+  }
+  static constexpr bool kWholeWalk = false;
+  void BeginPiece(int, int) {}
+  int Count() const { return count; }
 };
-
-// Stores a legal move; returns 1 when the caller should stop (first-only mode).
-inline int Store(Output* out, int ff, int fr, int tf, int tr, int promotion) {
-  if (out->count >= MOVE_LIST_SIZE) return 0;
-  out->list[out->count++] = {
-      {(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
-  return out->firstOnly;
-}
-
-// A candidate tried by the full legality test: castling, en passant, and
-// pieces whose list entry does not match the board.
-inline int TryFully(const Game* game, const NodeFacts& facts, Output* out, int ff, int fr, int tf,
-                    int tr, int promotion) {
-  if (!OnBoard(tf, tr)) return 0;
-  Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
-  if (!IsLegalMove(&move, game, facts.inCheck)) return 0;
-  return Store(out, ff, fr, tf, tr, promotion);
-}
-
-// Where the piece on square may go without exposing its king.
-inline Bitboard PieceTargets(const NodeFacts& facts, int square) {
-  if (facts.pinned & Bit(square)) return facts.targets & kAttack.line[facts.kingSquare][square];
-  return facts.targets;
-}
-
-// Ray directions in the generators' order: file +1, file -1, rank -1,
-// rank +1; then towards h8, a8, h1, a1.
-const int kStraightRays[4] = {1, 5, 4, 0};
-const int kDiagonalRays[4] = {2, 3, 7, 6};
-const int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
-const int kDiagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-
-// The moves of one sliding piece on (ff, fr) along its four rays in order,
-// nearest square first; a ray ends at the first piece. mask limits the
-// targets (the capture list keeps only enemy pieces).
-int SlidingPiece(const Game* game, const NodeFacts& facts, Output* out, int ff, int fr, int kind,
-                 const int rays[4], const int steps[4][2], Bitboard mask) {
-  if (game->board[ff][fr] != kind) {  // a list that disagrees with the board
-    for (int d = 0; d < 4; d++)
-      for (int tf = ff + steps[d][0], tr = fr + steps[d][1]; OnBoard(tf, tr);
-           tf += steps[d][0], tr += steps[d][1]) {
-        if ((mask & Bit(SquareOf(tf, tr))) && TryFully(game, facts, out, ff, fr, tf, tr, 0))
-          return 1;
-        if (game->board[tf][tr] != 0) break;
-      }
-    return 0;
-  }
-  int from = SquareOf(ff, fr);
-  Bitboard allowed = PieceTargets(facts, from) & mask;
-  for (int d = 0; d < 4; d++) {
-    int ray = rays[d];
-    Bitboard reached = RayAttacks(ray, from, facts.occupied) & allowed;
-    while (reached) {
-      int to = ray < 4 ? __builtin_ctzll(reached) : 63 - __builtin_clzll(reached);
-      reached ^= Bit(to);
-      if (Store(out, ff, fr, to & 7, to >> 3, 0)) return 1;
-    }
-  }
-  return 0;
-}
 
 // Every piece of the given kind, in piece-list order (free entries are passed over).
 int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind, const int rays[4],
@@ -128,192 +76,6 @@ int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind
         SlidingPiece(game, facts, out, pieces[i].file, pieces[i].rank, kind, rays, steps, mask))
       return 1;
   return 0;
-}
-
-// One pawn's four candidates in their order: step, double step, capture
-// towards the h-file, capture towards the a-file.
-int PawnMoves(const Game* game, const NodeFacts& facts, Output* out, int ff, int fr,
-              Bitboard allowed, int capturesOnly) {
-  int forward = facts.side == 0 ? 1 : -1;
-  int lastRank = facts.side == 0 ? 7 : 0;
-  int r1 = fr + forward;
-  if (r1 < 0 || r1 > 7) return 0;  // every candidate leaves the board
-  int promotion = r1 == lastRank ? QUEEN : 0;
-  if (!capturesOnly && !(facts.occupied & Bit(SquareOf(ff, r1)))) {
-    if ((allowed & Bit(SquareOf(ff, r1))) && Store(out, ff, fr, ff, r1, promotion)) return 1;
-    int r2 = fr + 2 * forward;
-    if (fr == (facts.side == 0 ? 1 : 6) && !(facts.occupied & Bit(SquareOf(ff, r2))) &&
-        (allowed & Bit(SquareOf(ff, r2))) && Store(out, ff, fr, ff, r2, 0))
-      return 1;
-  }
-  for (int tf = ff + 1; tf >= ff - 1; tf -= 2) {
-    if (tf < 0 || tf > 7) continue;
-    int to = SquareOf(tf, r1);
-    if (facts.occupied & Bit(to)) {
-      if ((allowed & Bit(to)) && Store(out, ff, fr, tf, r1, promotion)) return 1;
-    } else if (!capturesOnly && game->epFile == tf && r1 == (facts.side == 0 ? 5 : 2)) {
-      if (TryFully(game, facts, out, ff, fr, tf, r1, promotion)) return 1;  // en passant
-    }
-  }
-  return 0;
-}
-
-const int kKnightJumps[8][2] = {{2, -1}, {2, 1}, {-2, -1}, {-2, 1},
-                                {1, -2}, {1, 2}, {-1, 2},  {-1, -2}};
-
-int KnightMoves(Output* out, int ff, int fr, Bitboard allowed) {
-  for (const auto& j : kKnightJumps) {
-    int tf = ff + j[0], tr = fr + j[1];
-    if (OnBoard(tf, tr) && (allowed & Bit(SquareOf(tf, tr))) && Store(out, ff, fr, tf, tr, 0))
-      return 1;
-  }
-  return 0;
-}
-
-// Castling of a king on its home square whose right is held: the squares
-// between king and rook empty, the king not in check, and neither the square
-// it crosses nor the one it reaches (with the rook beside it) attacked.
-int CanCastle(const Game* game, const NodeFacts& facts, int kingSide) {
-  int home = facts.side == 0 ? 0 : 7;
-  Bitboard between = kingSide
-                         ? Bit(SquareOf(5, home)) | Bit(SquareOf(6, home))
-                         : Bit(SquareOf(1, home)) | Bit(SquareOf(2, home)) | Bit(SquareOf(3, home));
-  if ((facts.occupied & between) || facts.inCheck) return 0;
-  int king = SquareOf(4, home);
-  int crossed = SquareOf(kingSide ? 5 : 3, home), reached = SquareOf(kingSide ? 6 : 2, home);
-  Bitboard withoutKing = facts.occupied & ~Bit(king);
-  if (SquareAttacked(game, facts.side, crossed, withoutKing | Bit(crossed), 0, facts.otherKing))
-    return 0;
-  int corner = SquareOf(kingSide ? 7 : 0, home);
-  Bitboard after = (withoutKing & ~Bit(corner)) | Bit(reached) | Bit(crossed);
-  return !SquareAttacked(game, facts.side, reached, after, 0, facts.otherKing);
-}
-
-const int kKingSteps[8][2] = {{1, 0}, {1, -1}, {1, 1}, {0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
-
-// Castling first (through the full test, and only while the right is held),
-// then the eight steps onto squares the enemy does not attack.
-int KingMoves(const Game* game, const NodeFacts& facts, Output* out, Bitboard mask,
-              int capturesOnly) {
-  const PieceEntry& king = facts.side == 0 ? game->whitePieces[0] : game->blackPieces[0];
-  int f = king.file, r = king.rank;
-  if (game->board[f][r] != king.kind) {  // a list that disagrees with the board
-    static const int kAll[10][2] = {{2, 0},  {-2, 0}, {1, 0},   {1, -1}, {1, 1},
-                                    {0, -1}, {0, 1},  {-1, -1}, {-1, 0}, {-1, 1}};
-    for (const auto& s : kAll) {
-      int tf = f + s[0], tr = r + s[1];
-      if (capturesOnly && !(OnBoard(tf, tr) && (mask & Bit(SquareOf(tf, tr))))) continue;
-      if (TryFully(game, facts, out, f, r, tf, tr, 0)) return 1;
-    }
-    return 0;
-  }
-  if (!capturesOnly) {
-    int shortRight = facts.side == 0 ? game->whiteShortCastle : game->blackShortCastle;
-    int longRight = facts.side == 0 ? game->whiteLongCastle : game->blackLongCastle;
-    int home = facts.side == 0 ? 0 : 7;
-    if (f != 4 || r != home) {  // a right without the king at home: the full test decides
-      if (shortRight && TryFully(game, facts, out, f, r, f + 2, r, 0)) return 1;
-      if (longRight && TryFully(game, facts, out, f, r, f - 2, r, 0)) return 1;
-    } else {
-      if (shortRight && CanCastle(game, facts, 1) && Store(out, f, r, f + 2, r, 0)) return 1;
-      if (longRight && CanCastle(game, facts, 0) && Store(out, f, r, f - 2, r, 0)) return 1;
-    }
-  }
-  int from = facts.kingSquare;
-  Bitboard allowed = ~game->colourBits[facts.side] & ~game->kindBits[KING - 1] & mask;
-  for (const auto& s : kKingSteps) {
-    int tf = f + s[0], tr = r + s[1];
-    if (!OnBoard(tf, tr)) continue;
-    int to = SquareOf(tf, tr);
-    if (!(allowed & Bit(to))) continue;
-    Bitboard occupied = (facts.occupied & ~Bit(from)) | Bit(to);
-    if (SquareAttacked(game, facts.side, to, occupied, Bit(to), facts.otherKing)) continue;
-    if (Store(out, f, r, tf, tr, 0)) return 1;
-  }
-  return 0;
-}
-
-const int kSlidingKinds[4] = {QUEEN, QUEEN, ROOK, BISHOP};
-
-// The moves of one pawn or knight entry; returns 1 to stop (first-only mode).
-int PawnOrKnightMoves(const Game* game, const MoveStream& s, Output* out, const PieceEntry& piece) {
-  int sign = s.facts.side == 0 ? 1 : -1;
-  int f = piece.file, r = piece.rank;
-  PieceCode kind = piece.kind;
-  if (game->board[f][r] == kind) {
-    Bitboard allowed = PieceTargets(s.facts, SquareOf(f, r)) & s.mask;
-    return kind == sign * PAWN ? PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly)
-                               : KnightMoves(out, f, r, allowed);
-  }
-  // A list that disagrees with the board: every candidate through the full test.
-  int r1 = r + sign, promotion = r1 == (sign > 0 ? 7 : 0) ? QUEEN : 0;
-  const int pawn[4][3] = {
-      {f, r1, promotion}, {f, r + 2 * sign, 0}, {f + 1, r1, promotion}, {f - 1, r1, promotion}};
-  int isPawn = kind == sign * PAWN;
-  for (int k = 0; k < (isPawn ? 4 : 8); k++) {
-    int tf = isPawn ? pawn[k][0] : f + kKnightJumps[k][0];
-    int tr = isPawn ? pawn[k][1] : r + kKnightJumps[k][1];
-    if (s.capturesOnly && !(OnBoard(tf, tr) && (s.mask & Bit(SquareOf(tf, tr))))) continue;
-    if (TryFully(game, s.facts, out, f, r, tf, tr, isPawn ? pawn[k][2] : 0)) return 1;
-  }
-  return 0;
-}
-
-// Carries the stream on, piece by piece, in the generator's order: queens
-// along straight lines, queens along diagonals, rooks, bishops, then pawns and
-// knights in list order, then the king. With oneChunk it stops after the first
-// piece that added a move. Returns 1 when first-only mode stored its move.
-int Advance(const Game* game, MoveStream* s, Output* out, int oneChunk) {
-  int side = s->facts.side, sign = side == 0 ? 1 : -1;
-  const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
-  Bitboard own = game->colourBits[side];
-  int start = out->count;
-  int stage = s->stage, entry = s->entry, result = 0;
-  while (stage < 6) {
-    if (stage < 4) {
-      int kind = sign * kSlidingKinds[stage];
-      int straight = stage == 0 || stage == 2;
-      // No piece of the kind on the board: no list entry of it to walk to.
-      if (!(game->kindBits[kSlidingKinds[stage] - 1] & own)) entry = 16;
-      while (entry < 16) {
-        const PieceEntry& piece = pieces[entry++];
-        if (piece.kind != kind) continue;
-        if (SlidingPiece(game, s->facts, out, piece.file, piece.rank, kind,
-                         straight ? kStraightRays : kDiagonalRays, straight ? kStraight : kDiagonal,
-                         s->mask)) {
-          result = 1;
-          goto done;
-        }
-        if (oneChunk && out->count > start) goto done;
-      }
-      stage++;
-      entry = 1;
-    } else if (stage == 4) {
-      // The walk ends at the first free entry.
-      while (entry < 16 && pieces[entry].kind != 0) {
-        const PieceEntry& piece = pieces[entry++];
-        if (piece.kind != sign * PAWN && piece.kind != sign * KNIGHT) continue;
-        if (PawnOrKnightMoves(game, *s, out, piece)) {
-          result = 1;
-          goto done;
-        }
-        if (oneChunk && out->count > start) goto done;
-      }
-      stage = 5;
-    } else {
-      stage = 6;
-      if (pieces[0].kind != KING && pieces[0].kind != -KING) {
-        printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
-        PrintPieces(*game);
-        break;
-      }
-      result = KingMoves(game, s->facts, out, s->mask, s->capturesOnly);
-    }
-  }
-done:
-  s->stage = stage;
-  s->entry = entry;
-  return result;
 }
 
 }  // namespace

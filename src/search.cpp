@@ -7,6 +7,7 @@
 int SIQ = 0;
 long long searchNodes = 0;
 int searchAborted = 0;
+int walkLeaves = 1;
 
 // Every 4096 nodes or so, a few milliseconds, the search asks the clock
 // whether to stop; the other nodes pay only for one comparison. Leaves are
@@ -31,6 +32,9 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   if (depth <= 0)
     return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
   if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;  // keeps every line inside the history
+  int value;
+  if (walkLeaves && depth == 1 && SIQ >= 0 && beta >= -9999 && ScoreFrontier(game, beta, &value))
+    return value;
   Move list[MOVE_LIST_SIZE];
   MoveStream stream;
   OpenMoveStream(game, &stream, 0);
@@ -47,7 +51,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
     if (best > alpha) alpha = best;
     int v;
     if (leaves) {
-      v = -ScoreAfterMove(game, list[i], 1, -best, &context);  // only a v above best counts
+      v = LeafValue(game, list[i], best, &context);  // only a v above best counts
     } else {
       Game copy;
       PlayOnCopy(game, list[i], &copy);
@@ -60,19 +64,42 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   return best;
 }
 
+// The pass: the same position with the other side to move, searched after
+// the moves; the better of it and their best.
+static int PassAndCompare(const Game* game, int depth, int alpha, int beta, int best) {
+  if (SIQ >= depth - 1 && depth - 1 < 0) {
+    // The pass ends the capture search: its score, the other side's view of
+    // the same material, without the copy (the clock is asked as it would be).
+    searchNodes++;
+    int v = MustUnwind() ? 0 : QuickEvaluateM(game);
+    return best > v ? best : v;
+  }
+  Game copy = *game;
+  copy.sideToMove = (int8_t)(copy.sideToMove == 0 ? 1 : 0);
+  copy.epFile = -1;
+  searchNodes++;
+  int v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 1);
+  return best > v ? best : v;
+}
+
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed) {
   if (MustUnwind()) return 0;
   // The capture search ends at SIQ, and never deeper than its fixed bound.
   if (SIQ >= depth || depth <= -MAX_QUIESCENCE_PLY)
     return depth < 0 ? QuickEvaluateM(game) : QuickEvaluate(game);
-  Move list[MOVE_LIST_SIZE];
   MoveStream stream;
   OpenMoveStream(game, &stream, 1);
-  int n = NextMoves(game, &stream, list, 0);
+  // Children at the end of the capture search are scored where they stand.
+  int leaves = SIQ >= depth - 1 || depth - 1 <= -MAX_QUIESCENCE_PLY;
   int best = -MATE_SCORE;
+  if (walkLeaves && leaves && depth - 1 < 0 && beta >= -9999 && !stream.wholeList) {
+    int n = ScoreCaptureLeaves(game, &stream, &alpha, beta, &best);
+    if (passed == 1) return n > 0 ? best : QuickEvaluateM(game);
+    return PassAndCompare(game, depth, alpha, beta, best);
+  }
+  Move list[MOVE_LIST_SIZE];
+  int n = NextMoves(game, &stream, list, 0);
   if (beta >= -9999 && n > 0) {
-    // Children at the end of the capture search are scored where they stand.
-    int leaves = SIQ >= depth - 1 || depth - 1 <= -MAX_QUIESCENCE_PLY;
     for (int i = 0;; i++) {
       if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
       searchNodes++;
@@ -93,11 +120,5 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
   } else if (passed == 1) {
     return n == 0 ? QuickEvaluateM(game) : -MATE_SCORE;
   }
-  // The pass: the same position with the other side to move.
-  Game copy = *game;
-  copy.sideToMove = (int8_t)(copy.sideToMove == 0 ? 1 : 0);
-  copy.epFile = -1;
-  searchNodes++;
-  int v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 1);
-  return best > v ? best : v;
+  return PassAndCompare(game, depth, alpha, beta, best);
 }

@@ -174,6 +174,88 @@ TEST(FastPaths, AgreeWithThePlainOnesOnAwkwardPositions) {
   for (const char* fen : fens) CheckPosition(FromFen(fen), fen);
 }
 
+// The search walks the nodes just above its leaves without listing their
+// moves; the listed loops it stands in for must give the same value, node
+// count and last history entry, for every window and capture-search depth.
+struct WalkOutcome {
+  int value;
+  long long nodes;
+  std::string history;
+  bool operator==(const WalkOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const WalkOutcome& o) {
+  return out << "value " << o.value << " nodes " << o.nodes << " history " << o.history;
+}
+
+WalkOutcome Walk(const Game& game, int walk, int siq, int depth, int alpha, int beta) {
+  walkLeaves = walk;
+  SIQ = siq;
+  historie[game.ply + 1] = Move{};
+  long long before = searchNodes;
+  int value = depth >= 1 ? AlphaBeta(&game, depth, alpha, beta)
+                         : SilentAlphaBeta(&game, depth, alpha, beta, 0);
+  WalkOutcome outcome = {value, searchNodes - before, Text(historie[game.ply + 1])};
+  walkLeaves = 1;
+  SIQ = 0;
+  return outcome;
+}
+
+int CompareWalks(const Game& game, const std::string& where) {
+  struct Window {
+    int alpha, beta;
+  };
+  const Window windows[] = {{-MATE_SCORE, MATE_SCORE}, {-3, 3},      {0, 1},
+                            {-1, 0},                   {-60, -40},   {40, 60},
+                            {-9999, -9998},            {9990, 10001}};
+  struct Setting {
+    int siq, depth;  // depth 1 and 2 reach the last ply; 0 and -1 the capture search
+  };
+  const Setting settings[] = {{0, 1}, {0, 2}, {-1, 0}, {-2, 0}, {-2, -1}, {-3, 0}};
+  int failures = 0;
+  for (const Setting& s : settings)
+    for (const Window& w : windows) {
+      WalkOutcome listed = Walk(game, 0, s.siq, s.depth, w.alpha, w.beta);
+      WalkOutcome walked = Walk(game, 1, s.siq, s.depth, w.alpha, w.beta);
+      if (walked == listed) continue;
+      ADD_FAILURE() << where << " sply " << s.siq << " depth " << s.depth << " window "
+                    << w.alpha << " " << w.beta << ": walked " << walked << ", listed " << listed;
+      failures++;
+    }
+  return failures;
+}
+
+TEST(FastPaths, WalkedLeafNodesMatchTheListedOnes) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/8/8/8/8/8/3r4/R3K2R w KQkq - 0 1",  // rights lost by king, rook and capture
+      "1r2k3/P7/8/8/8/8/6p1/4K2R w K - 0 1",     // promotions
+      "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",       // en passant
+      "7k/8/6K1/8/8/8/8/1Q6 w - - 0 1",          // stalemates and mates one move away
+      "k7/8/1K6/8/8/8/8/2R5 b - - 0 1",
+      "4k3/8/8/b7/1B6/8/8/4K3 w - - 0 1",        // the last bishop of a colour taken
+      "QQQ1k3/QQ6/8/8/8/8/BBB5/4K3 w - - 0 1",
+      "4k3/8/8/8/8/8/8/R3K2Q b - - 0 1",         // the side not to move is in check
+      // The first move blocks the one pawn that could still move: stalemate.
+      "7k/5K2/6P1/p7/8/RP6/P7/8 w - - 0 1",
+      "8/p7/rp6/8/P7/6p1/5k2/7K b - - 0 1",
+  };
+  for (const char* fen : fens) CompareWalks(FromFen(fen), fen);
+  int failures = 0;
+  for (uint64_t seed = 1; seed <= 30 && failures == 0; seed++) {
+    Random rng(seed * 7919 + 3);
+    Game game = StartGame();
+    for (int ply = 0; ply < 160 && failures == 0; ply++) {
+      Move list[MOVE_LIST_SIZE];
+      int n = MoveGen(&game, list, 0);
+      if (n == 0) break;
+      if (ply % 4 == 0)
+        failures += CompareWalks(game, "seed " + std::to_string(seed) + " ply " + std::to_string(ply));
+      MakeMove(list[PickMove(game, list, n, &rng)], &game);
+    }
+  }
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 // A search takes its lists and positions from its own frames: the heap in use
 // and the number of blocks the allocator handed out stay as they were.

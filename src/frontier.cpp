@@ -1,0 +1,158 @@
+// frontier - the nodes whose children are leaves, at the search's last ply
+// and at the end of the capture search: the moves are walked in the
+// generator's order and each leaf is scored as it is handed over, so the
+// common leaf costs a few table reads and no move list is built.
+#include "game.h"
+#include "movestages.h"
+
+namespace {
+
+// Receives the moves of a node whose children are leaves and keeps the best
+// leaf value, as the search's loop over a listed node would. withMoves scores
+// the leaves with the legal-move test (the last ply), else by material and
+// placement alone (the end of the capture search).
+struct LeafScorer {
+  static constexpr bool kWholeWalk = true;
+  const Game* game;
+  const LeafContext* context;
+  int withMoves;
+  int alpha;  // raised to the best so far before each move, as the search's loop does
+  int beta;
+  int best;
+  int count;
+  Move last;
+  // The piece whose moves come next, as the board has it.
+  PieceCode moving;
+  int kind;
+  int fromFile;
+  int from;
+  int prepared;       // the fields below are worked out
+  int plain;          // its ordinary moves can be scored here
+  int pieceBase;      // the leaf total, White's view, but for the target square's terms
+  int pieceLost;      // the held castling rights its move takes away
+  Bitboard checking;  // target squares on which it gives check
+
+  // The piece's own terms are worked out at its first move: most pieces of a
+  // capture-search node have none.
+  void BeginPiece(int ff, int fr) {
+    from = SquareOf(ff, fr);
+    prepared = 0;
+  }
+
+  void PreparePiece() {
+    prepared = 1;
+    fromFile = from & 7;
+    moving = game->board[fromFile][from >> 3];
+    kind = moving > 0 ? moving : -moving;
+    plain = kind >= PAWN && kind <= KING;
+    if (!plain) return;
+    pieceLost = RightsLost(game->sideToMove == 0, kind, fromFile, 0, 0, 0) & context->heldRights;
+    pieceBase =
+        context->baseTotal - kBalance.values[moving + KING][from] + CastlingShift(pieceLost);
+    if (!withMoves) return;
+    checking = context->checkSquares[kind - 1];
+    if ((context->discoverers >> from) & 1) checking |= ~kAttack.line[context->nextKing][from];
+  }
+
+  int Count() const { return count; }
+
+  // How the castling terms, White's view, change when the held rights lost go.
+  static int CastlingShift(int lost) {
+    static constexpr int8_t kShift[16] = {0, -2, -1, -3, 2, 0, 1, -1, 1, -1, 0, -2, 3, 1, 2, 0};
+    return kShift[lost & 15];
+  }
+
+  // How the bishop terms change when the bishop on square is taken: a colour
+  // may lose its last one.
+  int BishopShift(int square) const {
+    Bitboard left = game->kindBits[BISHOP - 1] & ~(Bitboard(1) << square);
+    int terms = -((left & game->colourBits[0]) != 0) + ((left & game->colourBits[1]) != 0);
+    return terms - context->bishopTerms;
+  }
+
+  // The leaf value of an ordinary move that gives no check, when it is known
+  // without the full answer: a value at or below a best of 0 or more, or one
+  // whose next side keeps a knight or pawn move. Returns 0 when unknown.
+  int QuickValue(int square, int tf, int tr, int* value) {
+    if (square != from) return 0;
+    if (!prepared) PreparePiece();
+    if (!plain) return 0;
+    PieceCode target = game->board[tf][tr];
+    int bishopShift = 0;
+    if (target != 0) {
+      if (target > KING || target < -KING) return 0;
+      if (RightsLost(0, 0, 0, target, tf, tr) & context->heldRights & ~pieceLost) return 0;
+      if (target == BISHOP || target == -BISHOP) bishopShift = BishopShift(SquareOf(tf, tr));
+    }
+    if (kind == PAWN && (tr == 0 || tr == 7 || (fromFile != tf && target == 0))) return 0;
+    if (kind == KING && (tf - fromFile == 2 || fromFile - tf == 2)) return 0;
+    int to = SquareOf(tf, tr);
+    if (withMoves && ((checking >> to) & 1)) return 0;
+    *value = context->moverSign * (pieceBase + bishopShift + kBalance.values[moving + KING][to] -
+                                   kBalance.values[target + KING][to]);
+    if (!withMoves) return 1;
+    if (*value <= best && best >= 0) return 1;  // neither it nor a stalemate counts
+    if (kind == KING) return 0;
+    return FreeMoverRemains(context, to);
+  }
+
+  int Add(int ff, int fr, int tf, int tr, int promotion) {
+    if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
+    count++;
+    if (best > alpha) alpha = best;
+    last = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+    int value;
+    if (QuickValue(SquareOf(ff, fr), tf, tr, &value)) {
+    } else if (withMoves) {
+      value = -ScoreAfterMove(game, last, 1, -best, context);  // only a value above best counts
+    } else {
+      value = -ScoreAfterMove(game, last, 0);
+    }
+    if (value > best) best = value;
+    return best >= beta;
+  }
+};
+
+// Walks the stream's moves into a scorer, counting them as searched nodes.
+LeafScorer WalkLeaves(const Game* game, MoveStream* stream, const LeafContext* context,
+                      int withMoves, int alpha, int beta) {
+  LeafScorer scorer;
+  scorer.game = game;
+  scorer.context = context;
+  scorer.withMoves = withMoves;
+  scorer.alpha = alpha;
+  scorer.beta = beta;
+  scorer.best = -MATE_SCORE;
+  scorer.count = 0;
+  scorer.plain = 0;
+  stages::Advance(game, stream, &scorer, 0);
+  searchNodes += scorer.count;
+  int ply = game->ply + 1;  // the history holds the last leaf's move, as playing it records it
+  if (scorer.count > 0 && ply > 0 && ply < HISTORY_SIZE) historie[ply] = scorer.last;
+  return scorer;
+}
+
+}  // namespace
+
+int ScoreFrontier(const Game* game, int beta, int* value) {
+  MoveStream stream;
+  OpenMoveStream(game, &stream, 0);
+  if (stream.wholeList) return 0;
+  LeafContext context;
+  ReadLeafContext(game, &context);
+  if (!context.checksKnown) return 0;
+  LeafScorer scorer = WalkLeaves(game, &stream, &context, 1, -MATE_SCORE, beta);
+  *value = scorer.count > 0       ? scorer.best
+           : stream.facts.inCheck ? -MATE_SCORE
+                                  : 0;  // or mated, or stalemate
+  return 1;
+}
+
+int ScoreCaptureLeaves(const Game* game, MoveStream* stream, int* alpha, int beta, int* best) {
+  LeafContext context;
+  ReadLeafTotals(game, &context);
+  LeafScorer scorer = WalkLeaves(game, stream, &context, 0, *alpha, beta);
+  *alpha = scorer.alpha;
+  *best = scorer.best;
+  return scorer.count;
+}
