@@ -290,10 +290,6 @@ void ReadLeafTotals(const Game* parent, LeafContext* context);
 // bound. context, read from parent, saves work over many moves.
 int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound = MATE_SCORE + 1,
                    const LeafContext* context = nullptr);
-// The value of move's leaf seen from parent (minus ScoreAfterMove), where
-// only a value above best matters: one at or below best may come back as any
-// such value once best is 0 or more.
-int LeafValue(const Game* parent, const Move& move, int best, const LeafContext* context);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search).

@@ -401,31 +401,6 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
   return inCheck ? -MATE_SCORE : 0;
 }
 
-int LeafValue(const Game* parent, const Move& move, int best, const LeafContext* context) {
-  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
-  PieceCode moving = parent->board[ff][fr];
-  PieceCode target = parent->board[tf][tr];
-  int kind = moving > 0 ? moving : -moving;
-  if (!context->checksKnown || IsSpecialMove(kind, target, ff, tf, tr) || target == BISHOP ||
-      target == -BISHOP ||
-      (RightsLost(parent->sideToMove == 0, kind, ff, target, tf, tr) & context->heldRights))
-    return -ScoreAfterMove(parent, move, 1, -best, context);
-  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
-  int checks = (context->checkSquares[kind - 1] >> to) & 1;
-  checks |=
-      ((context->discoverers >> from) & 1) && !((kAttack.line[context->nextKing][from] >> to) & 1);
-  if (checks) return -ScoreAfterMove(parent, move, 1, -best, context);
-  int ply = parent->ply + 1;
-  if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = move;  // as MakeMove records it
-  int total = context->baseTotal + kBalance.values[moving + KING][to] -
-              kBalance.values[moving + KING][from] - kBalance.values[target + KING][to];
-  int value = context->moverSign * total;
-  if (value <= best && best >= 0) return value;  // neither it nor a stalemate counts
-  // A legal reply keeps the value; without a proof of one, the full answer.
-  if (kind != KING && FreeMoverRemains(context, to)) return value;
-  return -ScoreAfterMove(parent, move, 1, -best, context);
-}
-
 void MakeMove(Move move, Game* game) {
   PieceCode moving = game->board[move.from.file][move.from.rank];
   int kind = moving > 0 ? moving : -moving;

@@ -51,7 +51,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
     if (best > alpha) alpha = best;
     int v;
     if (leaves) {
-      v = LeafValue(game, list[i], best, &context);  // only a v above best counts
+      v = -ScoreAfterMove(game, list[i], 1, -best, &context);  // only a v above best counts
     } else {
       Game copy;
       PlayOnCopy(game, list[i], &copy);
