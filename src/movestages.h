@@ -63,8 +63,8 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
   Bitboard allowed = PieceTargets(facts, from) & mask;
   // Nothing allowed on its lines, whatever stands between: no move (the usual
   // answer for a capture list).
-  Bitboard lines =
-      rays == kStraightRays ? kAttack.straightLines[from] : kAttack.diagonalLines[from];
+  Bitboard lines = kAttack.ray[rays[0]][from] | kAttack.ray[rays[1]][from] |
+                   kAttack.ray[rays[2]][from] | kAttack.ray[rays[3]][from];
   if (!(allowed & lines)) return 0;
   for (int d = 0; d < 4; d++) {
     int ray = rays[d];
