@@ -68,12 +68,12 @@ struct Output {
 };
 
 // Every piece of the given kind, in piece-list order (free entries are passed over).
-int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind, const int rays[4],
-                 const int steps[4][2], Bitboard mask) {
+template <bool kStraightFamily>
+int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind, Bitboard mask) {
   const PieceEntry* pieces = facts.side == 0 ? game->whitePieces : game->blackPieces;
   for (int i = 1; i < 16; i++)
     if (pieces[i].kind == kind &&
-        SlidingPiece(game, facts, out, pieces[i].file, pieces[i].rank, kind, rays, steps, mask))
+        SlidingPiece<kStraightFamily>(game, facts, out, pieces[i].file, pieces[i].rank, kind, mask))
       return 1;
   return 0;
 }
@@ -81,23 +81,23 @@ int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind
 }  // namespace
 
 // The family generators on their own, as the console and the tests use them.
-static void FamilyMoves(const Game* game, Move* list, int* count, int kind, int firstOnly,
-                        const int rays[4], const int steps[4][2]) {
+template <bool kStraightFamily>
+static void FamilyMoves(const Game* game, Move* list, int* count, int kind, int firstOnly) {
   NodeFacts facts;
   ReadFacts(game, &facts);
   // The list may already hold moves: keep the capacity bound of the whole list.
   Move scratch[MOVE_LIST_SIZE];
   Output out = {scratch, 0, firstOnly};
-  SlidingMoves(game, facts, &out, kind, rays, steps, ~Bitboard(0));
+  SlidingMoves<kStraightFamily>(game, facts, &out, kind, ~Bitboard(0));
   for (int i = 0; i < out.count && *count < MOVE_LIST_SIZE; i++) list[(*count)++] = scratch[i];
 }
 
 void ROKMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly) {
-  FamilyMoves(game, list, count, kind, firstOnly, kStraightRays, kStraight);
+  FamilyMoves<true>(game, list, count, kind, firstOnly);
 }
 
 void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly) {
-  FamilyMoves(game, list, count, kind, firstOnly, kDiagonalRays, kDiagonal);
+  FamilyMoves<false>(game, list, count, kind, firstOnly);
 }
 
 void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence) {

@@ -42,17 +42,28 @@ constexpr int kDiagonalRays[4] = {2, 3, 7, 6};
 constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
 constexpr int kDiagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
-// The moves of one sliding piece on (ff, fr) along its four rays in order,
-// nearest square first; a ray ends at the first piece. mask limits the
+// The four rays of one line family, its steps, and its lines on an empty board.
+template <bool kStraightFamily>
+struct Family {
+  static constexpr const int (&rays)[4] = kStraightFamily ? kStraightRays : kDiagonalRays;
+  static constexpr const int (&steps)[4][2] = kStraightFamily ? kStraight : kDiagonal;
+  static Bitboard Lines(int square) {
+    return kStraightFamily ? kAttack.straightLines[square] : kAttack.diagonalLines[square];
+  }
+};
+
+// The moves of one sliding piece on (ff, fr) along its family's four rays in
+// order, nearest square first; a ray ends at the first piece. mask limits the
 // targets (the capture list keeps only enemy pieces).
-template <class Sink>
+template <bool kStraightFamily, class Sink>
 int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, int fr, int kind,
-                 const int rays[4], const int steps[4][2], Bitboard mask) {
+                 Bitboard mask) {
+  using F = Family<kStraightFamily>;
   out->BeginPiece(ff, fr);
   if (game->board[ff][fr] != kind) {  // a list that disagrees with the board
     for (int d = 0; d < 4; d++)
-      for (int tf = ff + steps[d][0], tr = fr + steps[d][1]; OnBoard(tf, tr);
-           tf += steps[d][0], tr += steps[d][1]) {
+      for (int tf = ff + F::steps[d][0], tr = fr + F::steps[d][1]; OnBoard(tf, tr);
+           tf += F::steps[d][0], tr += F::steps[d][1]) {
         if ((mask & Bit(SquareOf(tf, tr))) && TryFully(game, facts, out, ff, fr, tf, tr, 0))
           return 1;
         if (game->board[tf][tr] != 0) break;
@@ -63,11 +74,10 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
   Bitboard allowed = PieceTargets(facts, from) & mask;
   // Nothing allowed on its lines, whatever stands between: no move (the usual
   // answer for a capture list).
-  Bitboard lines = kAttack.ray[rays[0]][from] | kAttack.ray[rays[1]][from] |
-                   kAttack.ray[rays[2]][from] | kAttack.ray[rays[3]][from];
-  if (!(allowed & lines)) return 0;
+  if (!(allowed & F::Lines(from))) return 0;
   for (int d = 0; d < 4; d++) {
-    int ray = rays[d];
+    int ray = F::rays[d];
+    if (!(kAttack.ray[ray][from] & allowed)) continue;  // nothing allowed along it
     Bitboard reached = RayAttacks(ray, from, facts.occupied) & allowed;
     while (reached) {
       int to = ray < 4 ? __builtin_ctzll(reached) : 63 - __builtin_clzll(reached);
@@ -274,9 +284,9 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
         }
         const PieceEntry& piece = pieces[entry++];
         if (!Sink::kWholeWalk && piece.kind != kind) continue;
-        if (SlidingPiece(game, s->facts, out, piece.file, piece.rank, kind,
-                         straight ? kStraightRays : kDiagonalRays, straight ? kStraight : kDiagonal,
-                         s->mask)) {
+        if (straight ? SlidingPiece<true>(game, s->facts, out, piece.file, piece.rank, kind, s->mask)
+                     : SlidingPiece<false>(game, s->facts, out, piece.file, piece.rank, kind,
+                                           s->mask)) {
           result = 1;
           goto done;
         }
