@@ -52,9 +52,22 @@ struct Family {
   }
 };
 
+// The moves along one ray, nearest square first, up to and including the
+// first piece it meets.
+template <int kRay, class Sink>
+inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard occupied, Bitboard allowed) {
+  if (!(kAttack.ray[kRay][from] & allowed)) return 0;  // nothing allowed along it
+  Bitboard reached = RayAttacks(kRay, from, occupied) & allowed;
+  while (reached) {
+    int to = kRay < 4 ? __builtin_ctzll(reached) : 63 - __builtin_clzll(reached);
+    reached ^= Bit(to);
+    if (out->Add(ff, fr, to & 7, to >> 3, 0)) return 1;
+  }
+  return 0;
+}
+
 // The moves of one sliding piece on (ff, fr) along its family's four rays in
-// order, nearest square first; a ray ends at the first piece. mask limits the
-// targets (the capture list keeps only enemy pieces).
+// order. mask limits the targets (the capture list keeps only enemy pieces).
 template <bool kStraightFamily, class Sink>
 int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, int fr, int kind,
                  Bitboard mask) {
@@ -75,17 +88,11 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
   // Nothing allowed on its lines, whatever stands between: no move (the usual
   // answer for a capture list).
   if (!(allowed & F::Lines(from))) return 0;
-  for (int d = 0; d < 4; d++) {
-    int ray = F::rays[d];
-    if (!(kAttack.ray[ray][from] & allowed)) continue;  // nothing allowed along it
-    Bitboard reached = RayAttacks(ray, from, facts.occupied) & allowed;
-    while (reached) {
-      int to = ray < 4 ? __builtin_ctzll(reached) : 63 - __builtin_clzll(reached);
-      reached ^= Bit(to);
-      if (out->Add(ff, fr, to & 7, to >> 3, 0)) return 1;
-    }
-  }
-  return 0;
+  Bitboard occupied = facts.occupied;
+  return RayMoves<F::rays[0]>(out, ff, fr, from, occupied, allowed) ||
+         RayMoves<F::rays[1]>(out, ff, fr, from, occupied, allowed) ||
+         RayMoves<F::rays[2]>(out, ff, fr, from, occupied, allowed) ||
+         RayMoves<F::rays[3]>(out, ff, fr, from, occupied, allowed);
 }
 
 // One pawn's four candidates in their order: step, double step, capture
