@@ -16,11 +16,14 @@ struct LeafScorer {
   const Game* game;
   const LeafContext* context;
   int withMoves;
-  int alpha;  // raised to the best so far before each move, as the search's loop does
+  int alpha;  // raised to the best before the last move when the walk ends, as the
+              // search's loop raises it before each move
   int beta;
   int best;
   int count;
-  Move last;
+  int bestBefore;  // the best before the last move
+  // The last move, as ints: packing it into a Move waits for the walk's end.
+  int lastFromFile, lastFromRank, lastToFile, lastToRank, lastPromotion;
   // The piece whose moves come next, as the board has it.
   PieceCode moving;
   int kind;
@@ -96,18 +99,30 @@ struct LeafScorer {
     return FreeMoverRemains(context, to);
   }
 
+  Move Last() const {
+    return {{(uint8_t)lastFromFile, (uint8_t)lastFromRank},
+            {(uint8_t)lastToFile, (uint8_t)lastToRank},
+            (uint8_t)lastPromotion};
+  }
+
+  // The leaf value through the full answer, kept out of Add so that the
+  // common path stays small.
+  [[gnu::noinline]] int FullValue() const {
+    if (withMoves) return -ScoreAfterMove(game, Last(), 1, -best, context);  // only above best counts
+    return -ScoreAfterMove(game, Last(), 0);
+  }
+
   int Add(int ff, int fr, int tf, int tr, int promotion) {
     if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
     count++;
-    if (best > alpha) alpha = best;
-    last = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+    bestBefore = best;
+    lastFromFile = ff;
+    lastFromRank = fr;
+    lastToFile = tf;
+    lastToRank = tr;
+    lastPromotion = promotion;
     int value;
-    if (QuickValue(SquareOf(ff, fr), tf, tr, &value)) {
-    } else if (withMoves) {
-      value = -ScoreAfterMove(game, last, 1, -best, context);  // only a value above best counts
-    } else {
-      value = -ScoreAfterMove(game, last, 0);
-    }
+    if (!QuickValue(SquareOf(ff, fr), tf, tr, &value)) value = FullValue();
     if (value > best) best = value;
     return best >= beta;
   }
@@ -127,8 +142,10 @@ LeafScorer WalkLeaves(const Game* game, MoveStream* stream, const LeafContext* c
   scorer.plain = 0;
   stages::Advance(game, stream, &scorer, 0);
   searchNodes += scorer.count;
+  if (scorer.count == 0) return scorer;
+  if (scorer.bestBefore > scorer.alpha) scorer.alpha = scorer.bestBefore;
   int ply = game->ply + 1;  // the history holds the last leaf's move, as playing it records it
-  if (scorer.count > 0 && ply > 0 && ply < HISTORY_SIZE) historie[ply] = scorer.last;
+  if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = scorer.Last();
   return scorer;
 }
 
