@@ -12,7 +12,6 @@ namespace {
 // the leaves with the legal-move test (the last ply), else by material and
 // placement alone (the end of the capture search).
 struct LeafScorer {
-  static constexpr bool kWholeWalk = true;
   const Game* game;
   const LeafContext* context;
   int withMoves;
@@ -140,7 +139,7 @@ LeafScorer WalkLeaves(const Game* game, MoveStream* stream, const LeafContext* c
   scorer.best = -MATE_SCORE;
   scorer.count = 0;
   scorer.plain = 0;
-  stages::Advance(game, stream, &scorer, 0);
+  stages::WalkWhole(game, *stream, &scorer);
   searchNodes += scorer.count;
   if (scorer.count == 0) return scorer;
   if (scorer.bestBefore > scorer.alpha) scorer.alpha = scorer.bestBefore;

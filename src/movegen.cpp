@@ -62,7 +62,6 @@ struct Output {
     list[count++] = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
     return firstOnly;
   }
-  static constexpr bool kWholeWalk = false;
   void BeginPiece(int, int) {}
   int Count() const { return count; }
 };

@@ -15,8 +15,7 @@ inline Bitboard Bit(int square) {
 
 // A receiver has Add(ff, fr, tf, tr, promotion), which returns 1 to stop the
 // walk; BeginPiece(file, rank), called before a piece's moves are handed
-// over; Count(), the number of moves received so far; and kWholeWalk, true
-// when it takes the whole walk in one call rather than piece by piece.
+// over; and Count(), the number of moves received so far.
 
 // A candidate tried by the full legality test: castling, en passant, and
 // pieces whose list entry does not match the board.
@@ -204,8 +203,6 @@ int KingMoves(const Game* game, const NodeFacts& facts, Sink* out, Bitboard mask
   return 0;
 }
 
-constexpr int kSlidingKinds[4] = {QUEEN, QUEEN, ROOK, BISHOP};
-
 // The moves of one pawn or knight entry; returns 1 to stop (first-only mode).
 template <class Sink>
 int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const PieceEntry& piece) {
@@ -236,28 +233,21 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
   return 0;
 }
 
+constexpr int kSlidingKinds[4] = {QUEEN, QUEEN, ROOK, BISHOP};
+
+// The king's moves come last, from the list's first entry; without a king
+// there the list has gone wrong, and says so.
+inline int KingLeadsTheList(const Game* game, const PieceEntry* pieces) {
+  if (pieces[0].kind == KING || pieces[0].kind == -KING) return 1;
+  printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
+  PrintPieces(*game);
+  return 0;
+}
+
 // Carries the stream on, piece by piece, in the generator's order: queens
 // along straight lines, queens along diagonals, rooks, bishops, then pawns and
 // knights in list order, then the king. With oneChunk it stops after the first
 // piece that added a move. Returns 1 when first-only mode stored its move.
-// The kinds of a list's sixteen entries, one byte each, in two words.
-inline void ReadListKinds(const PieceEntry* pieces, uint64_t kinds[2]) {
-  kinds[0] = kinds[1] = 0;
-  for (int i = 0; i < 16; i++) kinds[i >> 3] |= (uint64_t)(uint8_t)pieces[i].kind << (8 * (i & 7));
-}
-
-// The entries whose byte in kinds holds kind, one bit each.
-inline unsigned EntriesOfKind(const uint64_t kinds[2], PieceCode kind) {
-  const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  unsigned entries = 0;
-  for (int half = 0; half < 2; half++) {
-    uint64_t x = kinds[half] ^ (0x0101010101010101ULL * (uint8_t)kind);
-    uint64_t zero = ~(((x & low7) + low7) | x | low7);  // 0x80 in each byte that held kind
-    entries |= (unsigned)(((zero >> 7) * 0x0102040810204080ULL) >> 56) << (8 * half);
-  }
-  return entries;
-}
-
 template <class Sink>
 int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
   int side = s->facts.side, sign = side == 0 ? 1 : -1;
@@ -265,32 +255,15 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
   Bitboard own = game->colourBits[side];
   int start = out->Count();
   int stage = s->stage, entry = s->entry, result = 0;
-  uint64_t kinds[2] = {0, 0};
-  int kindsRead = 0;
   while (stage < 6) {
     if (stage < 4) {
       int kind = sign * kSlidingKinds[stage];
       int straight = stage == 0 || stage == 2;
       // No piece of the kind on the board: no list entry of it to walk to.
       if (!(game->kindBits[kSlidingKinds[stage] - 1] & own)) entry = 16;
-      // A receiver that takes the whole walk in one call finds the stage's
-      // entries from the list's kinds at once; a stream that stops after each
-      // piece walks the list.
-      unsigned left = 0;
-      if constexpr (Sink::kWholeWalk) {
-        if (!kindsRead && entry < 16) {
-          ReadListKinds(pieces, kinds);
-          kindsRead = 1;
-        }
-        if (entry < 16) left = EntriesOfKind(kinds, (PieceCode)kind) & ~((1u << entry) - 1);
-      }
-      while (Sink::kWholeWalk ? left != 0 : entry < 16) {
-        if constexpr (Sink::kWholeWalk) {
-          entry = __builtin_ctz(left);
-          left &= left - 1;
-        }
+      while (entry < 16) {
         const PieceEntry& piece = pieces[entry++];
-        if (!Sink::kWholeWalk && piece.kind != kind) continue;
+        if (piece.kind != kind) continue;
         if (straight ? SlidingPiece<true>(game, s->facts, out, piece.file, piece.rank, kind, s->mask)
                      : SlidingPiece<false>(game, s->facts, out, piece.file, piece.rank, kind,
                                            s->mask)) {
@@ -315,11 +288,7 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
       stage = 5;
     } else {
       stage = 6;
-      if (pieces[0].kind != KING && pieces[0].kind != -KING) {
-        printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
-        PrintPieces(*game);
-        break;
-      }
+      if (!KingLeadsTheList(game, pieces)) break;
       result = KingMoves(game, s->facts, out, s->mask, s->capturesOnly);
     }
   }
@@ -327,6 +296,70 @@ done:
   s->stage = stage;
   s->entry = entry;
   return result;
+}
+
+// The codes of a list's sixteen entries, one byte each, in two words.
+inline void ReadListCodes(const PieceEntry* pieces, uint64_t codes[2]) {
+  codes[0] = codes[1] = 0;
+  for (int i = 0; i < 16; i++) codes[i >> 3] |= (uint64_t)(uint8_t)pieces[i].kind << (8 * (i & 7));
+}
+
+// The entries beyond the king's whose byte in codes holds code, one bit each.
+inline unsigned EntriesOfCode(const uint64_t codes[2], PieceCode code) {
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  unsigned entries = 0;
+  for (int half = 0; half < 2; half++) {
+    uint64_t x = codes[half] ^ (0x0101010101010101ULL * (uint8_t)code);
+    uint64_t zero = ~(((x & low7) + low7) | x | low7);  // 0x80 in each byte that held code
+    entries |= (unsigned)(((zero >> 7) * 0x0102040810204080ULL) >> 56) << (8 * half);
+  }
+  return entries & ~1u;
+}
+
+// One sliding stage of a whole walk: every entry of the code, in list order.
+template <bool kStraightFamily, class Sink>
+inline int SlidingStage(const Game* game, const MoveStream& s, Sink* out, const PieceEntry* pieces,
+                        unsigned entries, int code) {
+  for (; entries; entries &= entries - 1) {
+    const PieceEntry& piece = pieces[__builtin_ctz(entries)];
+    if (SlidingPiece<kStraightFamily>(game, s.facts, out, piece.file, piece.rank, code, s.mask))
+      return 1;
+  }
+  return 0;
+}
+
+// The whole walk of a freshly opened stream in one call, in Advance's order,
+// for a receiver that takes every move at once; returns 1 when the receiver
+// stopped it.
+template <class Sink>
+int WalkWhole(const Game* game, const MoveStream& s, Sink* out) {
+  int side = s.facts.side, sign = side == 0 ? 1 : -1;
+  const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
+  Bitboard own = game->colourBits[side];
+  // A stage whose kind is not on the board walks no entry.
+  Bitboard queensOn = own & game->kindBits[QUEEN - 1], rooksOn = own & game->kindBits[ROOK - 1],
+           bishopsOn = own & game->kindBits[BISHOP - 1];
+  if (queensOn | rooksOn | bishopsOn) {
+    uint64_t codes[2];
+    ReadListCodes(pieces, codes);
+    unsigned queens = queensOn ? EntriesOfCode(codes, sign * QUEEN) : 0;
+    if (SlidingStage<true>(game, s, out, pieces, queens, sign * QUEEN) ||
+        SlidingStage<false>(game, s, out, pieces, queens, sign * QUEEN) ||
+        (rooksOn && SlidingStage<true>(game, s, out, pieces, EntriesOfCode(codes, sign * ROOK),
+                                       sign * ROOK)) ||
+        (bishopsOn && SlidingStage<false>(game, s, out, pieces,
+                                          EntriesOfCode(codes, sign * BISHOP), sign * BISHOP)))
+      return 1;
+  }
+  // The walk of pawns and knights ends at the first free entry.
+  for (int entry = 1; entry < 16 && pieces[entry].kind != 0; entry++) {
+    const PieceEntry& piece = pieces[entry];
+    if ((piece.kind == sign * PAWN || piece.kind == sign * KNIGHT) &&
+        PawnOrKnightMoves(game, s, out, piece))
+      return 1;
+  }
+  if (!KingLeadsTheList(game, pieces)) return 0;
+  return KingMoves(game, s.facts, out, s.mask, s.capturesOnly);
 }
 
 }  // namespace stages
