@@ -8,13 +8,13 @@
 namespace {
 
 // Receives the moves of a node whose children are leaves and keeps the best
-// leaf value, as the search's loop over a listed node would. withMoves scores
+// leaf value, as the search's loop over a listed node would. kWithMoves scores
 // the leaves with the legal-move test (the last ply), else by material and
 // placement alone (the end of the capture search).
+template <bool kWithMoves>
 struct LeafScorer {
   const Game* game;
   const LeafContext* context;
-  int withMoves;
   int alpha;  // raised to the best before the last move when the walk ends, as the
               // search's loop raises it before each move
   int beta;
@@ -51,7 +51,7 @@ struct LeafScorer {
     pieceLost = RightsLost(game->sideToMove == 0, kind, fromFile, 0, 0, 0) & context->heldRights;
     pieceBase =
         context->baseTotal - kBalance.values[moving + KING][from] + CastlingShift(pieceLost);
-    if (!withMoves) return;
+    if (!kWithMoves) return;
     checking = context->checkSquares[kind - 1];
     if ((context->discoverers >> from) & 1) checking |= ~kAttack.line[context->nextKing][from];
   }
@@ -89,10 +89,10 @@ struct LeafScorer {
     if (kind == PAWN && (tr == 0 || tr == 7 || (fromFile != tf && target == 0))) return 0;
     if (kind == KING && (tf - fromFile == 2 || fromFile - tf == 2)) return 0;
     int to = SquareOf(tf, tr);
-    if (withMoves && ((checking >> to) & 1)) return 0;
+    if (kWithMoves && ((checking >> to) & 1)) return 0;
     *value = context->moverSign * (pieceBase + bishopShift + kBalance.values[moving + KING][to] -
                                    kBalance.values[target + KING][to]);
-    if (!withMoves) return 1;
+    if (!kWithMoves) return 1;
     if (*value <= best && best >= 0) return 1;  // neither it nor a stalemate counts
     if (kind == KING) return 0;
     return FreeMoverRemains(context, to);
@@ -107,7 +107,7 @@ struct LeafScorer {
   // The leaf value through the full answer, kept out of Add so that the
   // common path stays small.
   [[gnu::noinline]] int FullValue() const {
-    if (withMoves) return -ScoreAfterMove(game, Last(), 1, -best, context);  // only above best counts
+    if (kWithMoves) return -ScoreAfterMove(game, Last(), 1, -best, context);  // only above best counts
     return -ScoreAfterMove(game, Last(), 0);
   }
 
@@ -128,12 +128,12 @@ struct LeafScorer {
 };
 
 // Walks the stream's moves into a scorer, counting them as searched nodes.
-LeafScorer WalkLeaves(const Game* game, MoveStream* stream, const LeafContext* context,
-                      int withMoves, int alpha, int beta) {
-  LeafScorer scorer;
+template <bool kWithMoves>
+LeafScorer<kWithMoves> WalkLeaves(const Game* game, MoveStream* stream, const LeafContext* context,
+                                  int alpha, int beta) {
+  LeafScorer<kWithMoves> scorer;
   scorer.game = game;
   scorer.context = context;
-  scorer.withMoves = withMoves;
   scorer.alpha = alpha;
   scorer.beta = beta;
   scorer.best = -MATE_SCORE;
@@ -157,7 +157,7 @@ int ScoreFrontier(const Game* game, int beta, int* value) {
   LeafContext context;
   ReadLeafContext(game, &context);
   if (!context.checksKnown) return 0;
-  LeafScorer scorer = WalkLeaves(game, &stream, &context, 1, -MATE_SCORE, beta);
+  LeafScorer<true> scorer = WalkLeaves<true>(game, &stream, &context, -MATE_SCORE, beta);
   *value = scorer.count > 0       ? scorer.best
            : stream.facts.inCheck ? -MATE_SCORE
                                   : 0;  // or mated, or stalemate
@@ -167,7 +167,7 @@ int ScoreFrontier(const Game* game, int beta, int* value) {
 int ScoreCaptureLeaves(const Game* game, MoveStream* stream, int* alpha, int beta, int* best) {
   LeafContext context;
   ReadLeafTotals(game, &context);
-  LeafScorer scorer = WalkLeaves(game, stream, &context, 0, *alpha, beta);
+  LeafScorer<false> scorer = WalkLeaves<false>(game, stream, &context, *alpha, beta);
   *alpha = scorer.alpha;
   *best = scorer.best;
   return scorer.count;
