@@ -191,6 +191,7 @@ int KingMoves(const Game* game, const NodeFacts& facts, Sink* out, Bitboard mask
   }
   int from = facts.kingSquare;
   Bitboard allowed = ~game->colourBits[facts.side] & ~game->kindBits[KING - 1] & mask;
+  if (!(kAttack.king[from] & allowed)) return 0;  // no step to try
   for (const auto& s : kKingSteps) {
     int tf = f + s[0], tr = r + s[1];
     if (!OnBoard(tf, tr)) continue;
@@ -234,6 +235,13 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
 }
 
 constexpr int kSlidingKinds[4] = {QUEEN, QUEEN, ROOK, BISHOP};
+
+// The squares from which a pawn of side would take on one of targets.
+inline Bitboard PawnsAttacking(Bitboard targets, int side) {
+  const Bitboard fileA = 0x0101010101010101ULL, fileH = fileA << 7;
+  if (side == 0) return ((targets & ~fileH) >> 7) | ((targets & ~fileA) >> 9);
+  return ((targets & ~fileA) << 7) | ((targets & ~fileH) << 9);
+}
 
 // The king's moves come last, from the list's first entry; without a king
 // there the list has gone wrong, and says so.
@@ -351,12 +359,25 @@ int WalkWhole(const Game* game, const MoveStream& s, Sink* out) {
                                           EntriesOfCode(codes, sign * BISHOP), sign * BISHOP)))
       return 1;
   }
-  // The walk of pawns and knights ends at the first free entry.
+  // The walk of pawns and knights ends at the first free entry. In a capture
+  // list a piece that stands where the board has it and reaches no allowed
+  // square is passed at once.
+  Bitboard reachable = s.facts.targets & s.mask;
+  Bitboard pawnsThatTake = s.capturesOnly ? PawnsAttacking(reachable, side) : ~Bitboard(0);
   for (int entry = 1; entry < 16 && pieces[entry].kind != 0; entry++) {
     const PieceEntry& piece = pieces[entry];
-    if ((piece.kind == sign * PAWN || piece.kind == sign * KNIGHT) &&
-        PawnOrKnightMoves(game, s, out, piece))
-      return 1;
+    int square = SquareOf(piece.file, piece.rank);
+    if (piece.kind == sign * PAWN) {
+      if (!((pawnsThatTake >> square) & 1) && game->board[piece.file][piece.rank] == piece.kind)
+        continue;
+    } else if (piece.kind == sign * KNIGHT) {
+      if (!(kAttack.knight[square] & reachable) &&
+          game->board[piece.file][piece.rank] == piece.kind)
+        continue;
+    } else {
+      continue;
+    }
+    if (PawnOrKnightMoves(game, s, out, piece)) return 1;
   }
   if (!KingLeadsTheList(game, pieces)) return 0;
   return KingMoves(game, s.facts, out, s.mask, s.capturesOnly);
