@@ -65,6 +65,21 @@ inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard occupied, Bitb
   return 0;
 }
 
+// A slider whose entry disagrees with the board: every square along its
+// rays up to the first piece, through the full test. Kept out of line, as
+// real games never come here.
+template <class F, class Sink>
+[[gnu::cold, gnu::noinline]] int SlidingPieceFully(const Game* game, const NodeFacts& facts,
+                                                   Sink* out, int ff, int fr, Bitboard mask) {
+  for (int d = 0; d < 4; d++)
+    for (int tf = ff + F::steps[d][0], tr = fr + F::steps[d][1]; OnBoard(tf, tr);
+         tf += F::steps[d][0], tr += F::steps[d][1]) {
+      if ((mask & Bit(SquareOf(tf, tr))) && TryFully(game, facts, out, ff, fr, tf, tr, 0)) return 1;
+      if (game->board[tf][tr] != 0) break;
+    }
+  return 0;
+}
+
 // The moves of one sliding piece on (ff, fr) along its family's four rays in
 // order. mask limits the targets (the capture list keeps only enemy pieces).
 template <bool kStraightFamily, class Sink>
@@ -72,16 +87,8 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
                  Bitboard mask) {
   using F = Family<kStraightFamily>;
   out->BeginPiece(ff, fr);
-  if (game->board[ff][fr] != kind) {  // a list that disagrees with the board
-    for (int d = 0; d < 4; d++)
-      for (int tf = ff + F::steps[d][0], tr = fr + F::steps[d][1]; OnBoard(tf, tr);
-           tf += F::steps[d][0], tr += F::steps[d][1]) {
-        if ((mask & Bit(SquareOf(tf, tr))) && TryFully(game, facts, out, ff, fr, tf, tr, 0))
-          return 1;
-        if (game->board[tf][tr] != 0) break;
-      }
-    return 0;
-  }
+  if (game->board[ff][fr] != kind)  // a list that disagrees with the board
+    return SlidingPieceFully<F>(game, facts, out, ff, fr, mask);
   int from = SquareOf(ff, fr);
   Bitboard allowed = PieceTargets(facts, from) & mask;
   // Nothing allowed on its lines, whatever stands between: no move (the usual
@@ -159,6 +166,21 @@ inline int CanCastle(const Game* game, const NodeFacts& facts, int kingSide) {
 constexpr int kKingSteps[8][2] = {{1, 0}, {1, -1},  {1, 1},  {0, -1},
                                   {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
 
+// A king whose entry disagrees with the board: both castlings and the eight
+// steps through the full test. Kept out of line, as real games never come here.
+template <class Sink>
+[[gnu::cold, gnu::noinline]] int KingMovesFully(const Game* game, const NodeFacts& facts, Sink* out,
+                                                int f, int r, Bitboard mask, int capturesOnly) {
+  static constexpr int kAll[10][2] = {{2, 0},  {-2, 0}, {1, 0},   {1, -1}, {1, 1},
+                                      {0, -1}, {0, 1},  {-1, -1}, {-1, 0}, {-1, 1}};
+  for (const auto& s : kAll) {
+    int tf = f + s[0], tr = r + s[1];
+    if (capturesOnly && !(OnBoard(tf, tr) && (mask & Bit(SquareOf(tf, tr))))) continue;
+    if (TryFully(game, facts, out, f, r, tf, tr, 0)) return 1;
+  }
+  return 0;
+}
+
 // Castling first (through the full test, and only while the right is held),
 // then the eight steps onto squares the enemy does not attack.
 template <class Sink>
@@ -167,16 +189,8 @@ int KingMoves(const Game* game, const NodeFacts& facts, Sink* out, Bitboard mask
   const PieceEntry& king = facts.side == 0 ? game->whitePieces[0] : game->blackPieces[0];
   int f = king.file, r = king.rank;
   out->BeginPiece(f, r);
-  if (game->board[f][r] != king.kind) {  // a list that disagrees with the board
-    static constexpr int kAll[10][2] = {{2, 0},  {-2, 0}, {1, 0},   {1, -1}, {1, 1},
-                                        {0, -1}, {0, 1},  {-1, -1}, {-1, 0}, {-1, 1}};
-    for (const auto& s : kAll) {
-      int tf = f + s[0], tr = r + s[1];
-      if (capturesOnly && !(OnBoard(tf, tr) && (mask & Bit(SquareOf(tf, tr))))) continue;
-      if (TryFully(game, facts, out, f, r, tf, tr, 0)) return 1;
-    }
-    return 0;
-  }
+  if (game->board[f][r] != king.kind)  // a list that disagrees with the board
+    return KingMovesFully(game, facts, out, f, r, mask, capturesOnly);
   if (!capturesOnly) {
     int shortRight = facts.side == 0 ? game->whiteShortCastle : game->blackShortCastle;
     int longRight = facts.side == 0 ? game->whiteLongCastle : game->blackLongCastle;
@@ -204,6 +218,27 @@ int KingMoves(const Game* game, const NodeFacts& facts, Sink* out, Bitboard mask
   return 0;
 }
 
+// A pawn or knight whose entry disagrees with the board: every candidate
+// through the full test. Kept out of line, as real games never come here.
+template <class Sink>
+[[gnu::cold, gnu::noinline]] int PawnOrKnightMovesFully(const Game* game, const MoveStream& s,
+                                                        Sink* out, const PieceEntry& piece) {
+  int sign = s.facts.side == 0 ? 1 : -1;
+  int f = piece.file, r = piece.rank;
+  PieceCode kind = piece.kind;
+  int r1 = r + sign, promotion = r1 == (sign > 0 ? 7 : 0) ? QUEEN : 0;
+  const int pawn[4][3] = {
+      {f, r1, promotion}, {f, r + 2 * sign, 0}, {f + 1, r1, promotion}, {f - 1, r1, promotion}};
+  int isPawn = kind == sign * PAWN;
+  for (int k = 0; k < (isPawn ? 4 : 8); k++) {
+    int tf = isPawn ? pawn[k][0] : f + kKnightJumps[k][0];
+    int tr = isPawn ? pawn[k][1] : r + kKnightJumps[k][1];
+    if (s.capturesOnly && !(OnBoard(tf, tr) && (s.mask & Bit(SquareOf(tf, tr))))) continue;
+    if (TryFully(game, s.facts, out, f, r, tf, tr, isPawn ? pawn[k][2] : 0)) return 1;
+  }
+  return 0;
+}
+
 // The moves of one pawn or knight entry; returns 1 to stop (first-only mode).
 template <class Sink>
 int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const PieceEntry& piece) {
@@ -220,18 +255,7 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
     return kind == sign * PAWN ? PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly)
                                : KnightMoves(out, f, r, allowed);
   }
-  // A list that disagrees with the board: every candidate through the full test.
-  int r1 = r + sign, promotion = r1 == (sign > 0 ? 7 : 0) ? QUEEN : 0;
-  const int pawn[4][3] = {
-      {f, r1, promotion}, {f, r + 2 * sign, 0}, {f + 1, r1, promotion}, {f - 1, r1, promotion}};
-  int isPawn = kind == sign * PAWN;
-  for (int k = 0; k < (isPawn ? 4 : 8); k++) {
-    int tf = isPawn ? pawn[k][0] : f + kKnightJumps[k][0];
-    int tr = isPawn ? pawn[k][1] : r + kKnightJumps[k][1];
-    if (s.capturesOnly && !(OnBoard(tf, tr) && (s.mask & Bit(SquareOf(tf, tr))))) continue;
-    if (TryFully(game, s.facts, out, f, r, tf, tr, isPawn ? pawn[k][2] : 0)) return 1;
-  }
-  return 0;
+  return PawnOrKnightMovesFully(game, s, out, piece);  // a list that disagrees with the board
 }
 
 constexpr int kSlidingKinds[4] = {QUEEN, QUEEN, ROOK, BISHOP};
