@@ -267,6 +267,33 @@ inline Bitboard PawnsAttacking(Bitboard targets, int side) {
   return ((targets & ~fileA) << 7) | ((targets & ~fileH) << 9);
 }
 
+// Which entries the walk of pawns and knights passes over at once: those of
+// other kinds, and in a capture list a pawn that takes nothing or a knight
+// that reaches nothing, where the board agrees with the entry.
+struct PawnAndKnightFilter {
+  const Game* game;
+  PieceCode pawn, knight;
+  Bitboard reachable;      // where any piece may go
+  Bitboard pawnsThatTake;  // in a capture list, where a pawn has something to take
+
+  PawnAndKnightFilter(const Game* g, const MoveStream& s)
+      : game(g),
+        pawn((PieceCode)(s.facts.side == 0 ? PAWN : -PAWN)),
+        knight((PieceCode)(s.facts.side == 0 ? KNIGHT : -KNIGHT)),
+        reachable(s.facts.targets & s.mask),
+        pawnsThatTake(s.capturesOnly ? PawnsAttacking(reachable, s.facts.side) : ~Bitboard(0)) {}
+
+  int PassesOver(const PieceEntry& piece) const {
+    int square = SquareOf(piece.file, piece.rank);
+    Bitboard reaches;
+    if (piece.kind == pawn) reaches = pawnsThatTake & Bit(square);
+    else if (piece.kind == knight) reaches = kAttack.knight[square] & reachable;
+    else return 1;
+    return !reaches && game->board[piece.file][piece.rank] == piece.kind;
+  }
+};
+
+
 // The king's moves come last, from the list's first entry; without a king
 // there the list has gone wrong, and says so.
 inline int KingLeadsTheList(const Game* game, const PieceEntry* pieces) {
@@ -308,9 +335,10 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
       entry = 1;
     } else if (stage == 4) {
       // The walk ends at the first free entry.
+      PawnAndKnightFilter filter(game, *s);
       while (entry < 16 && pieces[entry].kind != 0) {
         const PieceEntry& piece = pieces[entry++];
-        if (piece.kind != sign * PAWN && piece.kind != sign * KNIGHT) continue;
+        if (filter.PassesOver(piece)) continue;
         if (PawnOrKnightMoves(game, *s, out, piece)) {
           result = 1;
           goto done;
@@ -383,26 +411,11 @@ int WalkWhole(const Game* game, const MoveStream& s, Sink* out) {
                                           EntriesOfCode(codes, sign * BISHOP), sign * BISHOP)))
       return 1;
   }
-  // The walk of pawns and knights ends at the first free entry. In a capture
-  // list a piece that stands where the board has it and reaches no allowed
-  // square is passed at once.
-  Bitboard reachable = s.facts.targets & s.mask;
-  Bitboard pawnsThatTake = s.capturesOnly ? PawnsAttacking(reachable, side) : ~Bitboard(0);
-  for (int entry = 1; entry < 16 && pieces[entry].kind != 0; entry++) {
-    const PieceEntry& piece = pieces[entry];
-    int square = SquareOf(piece.file, piece.rank);
-    if (piece.kind == sign * PAWN) {
-      if (!((pawnsThatTake >> square) & 1) && game->board[piece.file][piece.rank] == piece.kind)
-        continue;
-    } else if (piece.kind == sign * KNIGHT) {
-      if (!(kAttack.knight[square] & reachable) &&
-          game->board[piece.file][piece.rank] == piece.kind)
-        continue;
-    } else {
-      continue;
-    }
-    if (PawnOrKnightMoves(game, s, out, piece)) return 1;
-  }
+  // The walk of pawns and knights ends at the first free entry.
+  PawnAndKnightFilter filter(game, s);
+  for (int entry = 1; entry < 16 && pieces[entry].kind != 0; entry++)
+    if (!filter.PassesOver(pieces[entry]) && PawnOrKnightMoves(game, s, out, pieces[entry]))
+      return 1;
   if (!KingLeadsTheList(game, pieces)) return 0;
   return KingMoves(game, s.facts, out, s.mask, s.capturesOnly);
 }
