@@ -47,9 +47,47 @@ constexpr AttackTables BuildTables() {
   return t;
 }
 
+// What a slider on square sees of the squares in line, walking each ray.
+constexpr Bitboard WalkedAttacks(const AttackTables& t, int square, Bitboard occupied,
+                                 Bitboard line) {
+  Bitboard seen = 0;
+  for (int d = 0; d < 8; d++) {
+    if (!(t.ray[d][square] & line)) continue;
+    for (int tf = square % 8 + kRayStep[d][0], tr = square / 8 + kRayStep[d][1]; OnBoard(tf, tr);
+         tf += kRayStep[d][0], tr += kRayStep[d][1]) {
+      seen |= BitAt(tf, tr);
+      if (occupied & BitAt(tf, tr)) break;
+    }
+  }
+  return seen;
+}
+
+constexpr LineTables BuildLineTables(const AttackTables& t) {
+  LineTables lines{};
+  for (int sq = 0; sq < 64; sq++) {
+    lines.rank[sq] = t.ray[1][sq] | t.ray[5][sq];
+    lines.diagonal[sq] = t.ray[2][sq] | t.ray[6][sq];
+    lines.antiDiagonal[sq] = t.ray[3][sq] | t.ray[7][sq];
+  }
+  // Every occupancy of the inner squares, indexed as the lookups index it.
+  for (int at = 0; at < 8; at++)
+    for (int inner = 0; inner < 64; inner++) {
+      Bitboard onRank = Bitboard(inner) << 1;  // files b to g of the first rank
+      Bitboard seen = WalkedAttacks(t, at, onRank, lines.rank[at]);
+      lines.byFile[at][InnerFiles(onRank)] = seen * kFileA;
+      Bitboard onFile = 0;  // ranks 2 to 7 of the a-file
+      for (int r = 1; r <= 6; r++)
+        if (inner >> (r - 1) & 1) onFile |= BitAt(0, r);
+      Bitboard file = t.ray[0][SquareOf(0, at)] | t.ray[4][SquareOf(0, at)];
+      lines.aFile[at][InnerRanks(onFile)] = WalkedAttacks(t, SquareOf(0, at), onFile, file);
+    }
+  return lines;
+}
+
 }  // namespace
 
 constexpr AttackTables kAttack = BuildTables();
+constexpr LineTables kLines = BuildLineTables(kAttack);
 
 // ---------------------------------------------------------------- kept state
 

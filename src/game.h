@@ -110,13 +110,41 @@ inline Bitboard RayAttacks(int direction, int square, Bitboard occupied) {
   int first = direction < 4 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
   return ray ^ kAttack.ray[direction][first];
 }
+// Whole lines at once: a rank or a diagonal holds at most one square of each
+// file, so one multiplication gathers its six inner squares' occupancy into
+// an index, and a table by file answers for every rank. A file is shifted
+// onto the a-file and gathered the same way along a diagonal.
+struct LineTables {
+  Bitboard rank[64];          // the rank through a square, the square left out
+  Bitboard diagonal[64];      // towards h8 and a1
+  Bitboard antiDiagonal[64];  // towards a8 and h1
+  Bitboard byFile[8][64];     // [file][inner occupancy]: what a slider there sees along its
+                              // line, as files, repeated on every rank
+  Bitboard aFile[8][64];      // [rank][inner occupancy]: what a slider on the a-file sees along it
+};
+extern const LineTables kLines;
+constexpr Bitboard kFileA = 0x0101010101010101ULL;
+// The occupancy of files b to g of a line holding one square per file.
+constexpr int InnerFiles(Bitboard lineOccupancy) {
+  return (int)((lineOccupancy * 0x0202020202020202ULL) >> 58);
+}
+// The occupancy of ranks 2 to 7 of the a-file.
+constexpr int InnerRanks(Bitboard aFileOccupancy) {
+  return (int)((aFileOccupancy * 0x0080402010080400ULL) >> 58);
+}
+inline Bitboard AlongLine(Bitboard line, int square, Bitboard occupied) {
+  return line & kLines.byFile[square & 7][InnerFiles(line & occupied)];
+}
+inline Bitboard AlongFile(int square, Bitboard occupied) {
+  int file = square & 7;
+  return kLines.aFile[square >> 3][InnerRanks(kFileA & (occupied >> file))] << file;
+}
 inline Bitboard RookAttacks(int square, Bitboard occupied) {
-  return RayAttacks(0, square, occupied) | RayAttacks(1, square, occupied) |
-         RayAttacks(4, square, occupied) | RayAttacks(5, square, occupied);
+  return AlongLine(kLines.rank[square], square, occupied) | AlongFile(square, occupied);
 }
 inline Bitboard BishopAttacks(int square, Bitboard occupied) {
-  return RayAttacks(2, square, occupied) | RayAttacks(3, square, occupied) |
-         RayAttacks(6, square, occupied) | RayAttacks(7, square, occupied);
+  return AlongLine(kLines.diagonal[square], square, occupied) |
+         AlongLine(kLines.antiDiagonal[square], square, occupied);
 }
 
 // Recomputes everything boardcore keeps beside the board from the board and

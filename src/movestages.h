@@ -41,25 +41,23 @@ constexpr int kDiagonalRays[4] = {2, 3, 7, 6};
 constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
 constexpr int kDiagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
-// The four rays of one line family, its steps, and its lines on an empty board.
+// The four rays of one line family, its steps, and what a slider of it sees.
 template <bool kStraightFamily>
 struct Family {
   static constexpr const int (&rays)[4] = kStraightFamily ? kStraightRays : kDiagonalRays;
   static constexpr const int (&steps)[4][2] = kStraightFamily ? kStraight : kDiagonal;
-  static Bitboard Lines(int square) {
-    return kStraightFamily ? kAttack.straightLines[square] : kAttack.diagonalLines[square];
+  static Bitboard Attacks(int square, Bitboard occupied) {
+    return kStraightFamily ? RookAttacks(square, occupied) : BishopAttacks(square, occupied);
   }
 };
 
-// The moves along one ray, nearest square first, up to and including the
-// first piece it meets.
+// The moves along one ray among the squares reached, nearest square first.
 template <int kRay, class Sink>
-inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard occupied, Bitboard allowed) {
-  if (!(kAttack.ray[kRay][from] & allowed)) return 0;  // nothing allowed along it
-  Bitboard reached = RayAttacks(kRay, from, occupied) & allowed;
-  while (reached) {
-    int to = kRay < 4 ? __builtin_ctzll(reached) : 63 - __builtin_clzll(reached);
-    reached ^= Bit(to);
+inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard reached) {
+  Bitboard along = reached & kAttack.ray[kRay][from];
+  while (along) {
+    int to = kRay < 4 ? __builtin_ctzll(along) : 63 - __builtin_clzll(along);
+    along ^= Bit(to);
     if (out->Add(ff, fr, to & 7, to >> 3, 0)) return 1;
   }
   return 0;
@@ -90,15 +88,12 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
   if (game->board[ff][fr] != kind)  // a list that disagrees with the board
     return SlidingPieceFully<F>(game, facts, out, ff, fr, mask);
   int from = SquareOf(ff, fr);
-  Bitboard allowed = PieceTargets(facts, from) & mask;
-  // Nothing allowed on its lines, whatever stands between: no move (the usual
-  // answer for a capture list).
-  if (!(allowed & F::Lines(from))) return 0;
-  Bitboard occupied = facts.occupied;
-  return RayMoves<F::rays[0]>(out, ff, fr, from, occupied, allowed) ||
-         RayMoves<F::rays[1]>(out, ff, fr, from, occupied, allowed) ||
-         RayMoves<F::rays[2]>(out, ff, fr, from, occupied, allowed) ||
-         RayMoves<F::rays[3]>(out, ff, fr, from, occupied, allowed);
+  Bitboard reached = F::Attacks(from, facts.occupied) & PieceTargets(facts, from) & mask;
+  if (!reached) return 0;  // the usual answer for a capture list
+  return RayMoves<F::rays[0]>(out, ff, fr, from, reached) ||
+         RayMoves<F::rays[1]>(out, ff, fr, from, reached) ||
+         RayMoves<F::rays[2]>(out, ff, fr, from, reached) ||
+         RayMoves<F::rays[3]>(out, ff, fr, from, reached);
 }
 
 // One pawn's four candidates in their order: step, double step, capture
