@@ -41,7 +41,7 @@ struct LeafScorer {
     prepared = 0;
   }
 
-  void PreparePiece() {
+  [[gnu::noinline]] void PreparePiece() {
     prepared = 1;
     fromFile = from & 7;
     moving = game->board[fromFile][from >> 3];
