@@ -25,6 +25,7 @@ struct LeafScorer {
   int lastFromFile, lastFromRank, lastToFile, lastToRank, lastPromotion;
   // The piece whose moves come next, as the board has it.
   PieceCode moving;
+  const int16_t* movingValues;  // its material and square terms by square
   int kind;
   int fromFile;
   int from;
@@ -49,8 +50,8 @@ struct LeafScorer {
     plain = kind >= PAWN && kind <= KING;
     if (!plain) return;
     pieceLost = RightsLost(game->sideToMove == 0, kind, fromFile, 0, 0, 0) & context->heldRights;
-    pieceBase =
-        context->baseTotal - kBalance.values[moving + KING][from] + CastlingShift(pieceLost);
+    movingValues = kBalance.values[moving + KING];
+    pieceBase = context->baseTotal - movingValues[from] + CastlingShift(pieceLost);
     if (!kWithMoves) return;
     checking = context->checkSquares[kind - 1];
     if ((context->discoverers >> from) & 1) checking |= ~kAttack.line[context->nextKing][from];
@@ -90,8 +91,8 @@ struct LeafScorer {
     if (kind == KING && (tf - fromFile == 2 || fromFile - tf == 2)) return 0;
     int to = SquareOf(tf, tr);
     if (kWithMoves && ((checking >> to) & 1)) return 0;
-    *value = context->moverSign * (pieceBase + bishopShift + kBalance.values[moving + KING][to] -
-                                   kBalance.values[target + KING][to]);
+    *value = context->moverSign *
+             (pieceBase + bishopShift + movingValues[to] - kBalance.values[target + KING][to]);
     if (!kWithMoves) return 1;
     if (*value <= best && best >= 0) return 1;  // neither it nor a stalemate counts
     if (kind == KING) return 0;
