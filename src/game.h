@@ -101,15 +101,6 @@ struct AttackTables {
 };
 extern const AttackTables kAttack;
 
-// The squares a slider on square sees along one ray, up to and including the
-// first occupied square.
-inline Bitboard RayAttacks(int direction, int square, Bitboard occupied) {
-  Bitboard ray = kAttack.ray[direction][square];
-  Bitboard blockers = ray & occupied;
-  if (!blockers) return ray;
-  int first = direction < 4 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
-  return ray ^ kAttack.ray[direction][first];
-}
 // Whole lines at once: a rank or a diagonal holds at most one square of each
 // file, so one multiplication gathers its six inner squares' occupancy into
 // an index, and a table by file answers for every rank. A file is shifted

@@ -140,6 +140,45 @@ void PlayRandomGame(uint64_t seed, Seen* seen) {
   }
 }
 
+// What a rook or bishop on square sees, one step at a time.
+Bitboard SteppedAttacks(int square, Bitboard occupied, bool straight) {
+  static const int kStraightSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  static const int kDiagonalSteps[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  Bitboard seen = 0;
+  for (const auto& step : straight ? kStraightSteps : kDiagonalSteps)
+    for (int f = square % 8 + step[0], r = square / 8 + step[1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+         f += step[0], r += step[1]) {
+      seen |= Bitboard(1) << (r * 8 + f);
+      if (occupied >> (r * 8 + f) & 1) break;
+    }
+  return seen;
+}
+
+TEST(LineAttacks, MatchSteppingOnEveryLineFromEverySquare) {
+  uint64_t state = 0x9E3779B97F4A7C15ULL;
+  auto next = [&]() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int square = 0; square < 64; square++) {
+    std::vector<Bitboard> boards = {0, ~Bitboard(0), Bitboard(1) << square};
+    // Each single blocker, and sparse and dense random boards.
+    for (int other = 0; other < 64; other++) boards.push_back(Bitboard(1) << other);
+    for (int i = 0; i < 300; i++) {
+      boards.push_back(next() & next());
+      boards.push_back(next() | next());
+    }
+    for (Bitboard occupied : boards) {
+      ASSERT_EQ(RookAttacks(square, occupied), SteppedAttacks(square, occupied, true))
+          << "rook on " << square << ", board " << std::hex << occupied;
+      ASSERT_EQ(BishopAttacks(square, occupied), SteppedAttacks(square, occupied, false))
+          << "bishop on " << square << ", board " << std::hex << occupied;
+    }
+  }
+}
+
 TEST(FastPaths, AgreeWithThePlainOnesAlongRandomGames) {
   Seen seen;
   for (uint64_t seed = 1; seed <= 120; seed++) PlayRandomGame(seed, &seen);
