@@ -118,11 +118,12 @@ int NextMoves(const Game* game, MoveStream* stream, Move* list, int count) {
   return out.count;
 }
 
+// A whole list is one walk, with no stream to carry on.
 int MoveGen(const Game* game, Move* list, int firstOnly) {
   MoveStream stream;
   OpenMoveStream(game, &stream, 0);
   Output out = {list, 0, firstOnly};
-  if (Advance(game, &stream, &out, 0)) return 1;
+  if (WalkWhole(game, stream, &out)) return 1;
   return out.count;
 }
 
@@ -130,7 +131,7 @@ int SMoveGen(const Game* game, Move* list) {
   MoveStream stream;
   OpenMoveStream(game, &stream, 1);
   Output out = {list, 0, 0};
-  Advance(game, &stream, &out, 0);
+  WalkWhole(game, stream, &out);
   return out.count;
 }
 
