@@ -108,7 +108,8 @@ struct LeafScorer {
   // The leaf value through the full answer, kept out of Add so that the
   // common path stays small.
   [[gnu::noinline]] int FullValue() const {
-    if (kWithMoves) return -ScoreAfterMove(game, Last(), 1, -best, context);  // only above best counts
+    if (kWithMoves)
+      return -ScoreAfterMove(game, Last(), 1, -best, context);  // only above best counts
     return -ScoreAfterMove(game, Last(), 0);
   }
 

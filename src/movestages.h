@@ -288,7 +288,6 @@ struct PawnAndKnightFilter {
   }
 };
 
-
 // The king's moves come last, from the list's first entry; without a king
 // there the list has gone wrong, and says so.
 inline int KingLeadsTheList(const Game* game, const PieceEntry* pieces) {
@@ -318,9 +317,9 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
       while (entry < 16) {
         const PieceEntry& piece = pieces[entry++];
         if (piece.kind != kind) continue;
-        if (straight ? SlidingPiece<true>(game, s->facts, out, piece.file, piece.rank, kind, s->mask)
-                     : SlidingPiece<false>(game, s->facts, out, piece.file, piece.rank, kind,
-                                           s->mask)) {
+        if (straight
+                ? SlidingPiece<true>(game, s->facts, out, piece.file, piece.rank, kind, s->mask)
+                : SlidingPiece<false>(game, s->facts, out, piece.file, piece.rank, kind, s->mask)) {
           result = 1;
           goto done;
         }
@@ -402,8 +401,8 @@ int WalkWhole(const Game* game, const MoveStream& s, Sink* out) {
         SlidingStage<false>(game, s, out, pieces, queens, sign * QUEEN) ||
         (rooksOn && SlidingStage<true>(game, s, out, pieces, EntriesOfCode(codes, sign * ROOK),
                                        sign * ROOK)) ||
-        (bishopsOn && SlidingStage<false>(game, s, out, pieces,
-                                          EntriesOfCode(codes, sign * BISHOP), sign * BISHOP)))
+        (bishopsOn && SlidingStage<false>(game, s, out, pieces, EntriesOfCode(codes, sign * BISHOP),
+                                          sign * BISHOP)))
       return 1;
   }
   // The walk of pawns and knights ends at the first free entry.
