@@ -73,6 +73,20 @@ struct LeafScorer {
     return terms - context->bishopTerms;
   }
 
+  // The terms a capture of target on (tf, tr) takes away, when they are
+  // known here: its own, and the loss of a colour's last bishop.
+  int TakenTerms(PieceCode target, int tf, int tr, int* terms) const {
+    if (target > KING || target < -KING) return 0;
+    if (RightsLost(0, 0, 0, target, tf, tr) & context->heldRights & ~pieceLost) return 0;
+    *terms = -kBalance.values[target + KING][SquareOf(tf, tr)];
+    if (target == BISHOP || target == -BISHOP) *terms += BishopShift(SquareOf(tf, tr));
+    return 1;
+  }
+  // The same kept out of line for the last ply, where most leaves take nothing.
+  [[gnu::noinline]] int TakenTermsAside(PieceCode target, int tf, int tr, int* terms) const {
+    return TakenTerms(target, tf, tr, terms);
+  }
+
   // The leaf value of an ordinary move that gives no check, when it is known
   // without the full answer: a value at or below a best of 0 or more, or one
   // whose next side keeps a knight or pawn move. Returns 0 when unknown.
@@ -81,18 +95,15 @@ struct LeafScorer {
     if (!prepared) PreparePiece();
     if (!plain) return 0;
     PieceCode target = game->board[tf][tr];
-    int bishopShift = 0;
-    if (target != 0) {
-      if (target > KING || target < -KING) return 0;
-      if (RightsLost(0, 0, 0, target, tf, tr) & context->heldRights & ~pieceLost) return 0;
-      if (target == BISHOP || target == -BISHOP) bishopShift = BishopShift(SquareOf(tf, tr));
-    }
+    int targetTerms = 0;  // what taking the target changes, White's view
+    if (target != 0 && !(kWithMoves ? TakenTermsAside(target, tf, tr, &targetTerms)
+                                    : TakenTerms(target, tf, tr, &targetTerms)))
+      return 0;
     if (kind == PAWN && (tr == 0 || tr == 7 || (fromFile != tf && target == 0))) return 0;
     if (kind == KING && (tf - fromFile == 2 || fromFile - tf == 2)) return 0;
     int to = SquareOf(tf, tr);
     if (kWithMoves && ((checking >> to) & 1)) return 0;
-    *value = context->moverSign *
-             (pieceBase + bishopShift + movingValues[to] - kBalance.values[target + KING][to]);
+    *value = context->moverSign * (pieceBase + targetTerms + movingValues[to]);
     if (!kWithMoves) return 1;
     if (*value <= best && best >= 0) return 1;  // neither it nor a stalemate counts
     if (kind == KING) return 0;
