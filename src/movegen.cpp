@@ -189,6 +189,32 @@ static int OtherPieceCanMove(const Bitboard colours[2], const Bitboard kinds[6],
   return 0;
 }
 
+// Whether the king has a neighbouring square free of own pieces and kings and
+// not attacked.
+static int KingCanStep(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
+                       int otherKing) {
+  Bitboard own = colours[side], enemy = colours[1 - side];
+  Bitboard occupied = own | enemy;
+  Bitboard queens = kinds[QUEEN - 1];
+  Bitboard enemyStraight = (kinds[ROOK - 1] | queens) & enemy;
+  Bitboard enemyDiagonal = (kinds[BISHOP - 1] | queens) & enemy;
+  Bitboard steps = kAttack.king[kingSquare] & ~own & ~kinds[KING - 1];
+  while (steps) {
+    int to = __builtin_ctzll(steps);
+    steps &= steps - 1;
+    Bitboard after = (occupied & ~Bit(kingSquare)) | Bit(to);
+    Bitboard taken = ~Bit(to);
+    Bitboard knights = kinds[KNIGHT - 1] & enemy & taken;
+    Bitboard pawns = kinds[PAWN - 1] & enemy & taken;
+    if ((kAttack.knight[to] & knights) || (kAttack.pawnAttackers[1 - side][to] & pawns)) continue;
+    if ((kAttack.king[to] >> otherKing) & 1) continue;
+    if (RookAttacks(to, after) & enemyStraight & taken) continue;
+    if (BishopAttacks(to, after) & enemyDiagonal & taken) continue;
+    return 1;
+  }
+  return 0;
+}
+
 int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
                  int otherKing, int* inCheck) {
   Bitboard own = colours[side], enemy = colours[1 - side];
@@ -211,27 +237,14 @@ int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, i
   int kingsTouch = kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1);
   *inCheck = checkers != 0 || kingsTouch;
 
+  // Out of check another piece nearly always moves; in check the king's
+  // steps are the quicker answer. Either way the answer is the same.
+  if (!checkers && !kingsTouch && OtherPieceCanMove(colours, kinds, side, kingSquare, 0, pinned))
+    return 1;
+  if (KingCanStep(colours, kinds, side, kingSquare, otherKing)) return 1;
   // Two checkers, or the other king beside ours: only the king can move.
-  if (!kingsTouch && !(checkers & (checkers - 1)) &&
-      OtherPieceCanMove(colours, kinds, side, kingSquare, checkers, pinned))
-    return 1;
-
-  // The king: a neighbouring square that is free of own pieces and kings and not attacked.
-  Bitboard steps = kAttack.king[kingSquare] & ~own & ~kinds[KING - 1];
-  while (steps) {
-    int to = __builtin_ctzll(steps);
-    steps &= steps - 1;
-    Bitboard after = (occupied & ~Bit(kingSquare)) | Bit(to);
-    Bitboard taken = ~Bit(to);
-    Bitboard knights = kinds[KNIGHT - 1] & enemy & taken;
-    Bitboard pawns = kinds[PAWN - 1] & enemy & taken;
-    if ((kAttack.knight[to] & knights) || (kAttack.pawnAttackers[1 - side][to] & pawns)) continue;
-    if ((kAttack.king[to] >> otherKing) & 1) continue;
-    if (RookAttacks(to, after) & enemyStraight & taken) continue;
-    if (BishopAttacks(to, after) & enemyDiagonal & taken) continue;
-    return 1;
-  }
-  return 0;
+  return checkers && !kingsTouch && !(checkers & (checkers - 1)) &&
+         OtherPieceCanMove(colours, kinds, side, kingSquare, checkers, pinned);
 }
 
 int UnpinnableMoveExists(Bitboard own, Bitboard occupied, const Bitboard kinds[6], int side,
