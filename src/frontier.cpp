@@ -57,8 +57,6 @@ struct LeafScorer {
     if ((context->discoverers >> from) & 1) checking |= ~kAttack.line[context->nextKing][from];
   }
 
-  int Count() const { return count; }
-
   // How the castling terms, White's view, change when the held rights lost go.
   static int CastlingShift(int lost) {
     static constexpr int8_t kShift[16] = {0, -2, -1, -3, 2, 0, 1, -1, 1, -1, 0, -2, 3, 1, 2, 0};

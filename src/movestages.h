@@ -1,6 +1,6 @@
 // movestages - the generator's walk over the pieces in its fixed order, handing
 // each legal move to a receiver: a list for the generators, a scorer for the
-// search's last ply.
+// nodes whose children are leaves.
 #pragma once
 
 #include <cstdio>
@@ -14,8 +14,8 @@ inline Bitboard Bit(int square) {
 }
 
 // A receiver has Add(ff, fr, tf, tr, promotion), which returns 1 to stop the
-// walk; BeginPiece(file, rank), called before a piece's moves are handed
-// over; and Count(), the number of moves received so far.
+// walk, and BeginPiece(file, rank), called before a piece's moves are handed
+// over; the piece-by-piece walk also asks its Count(), the moves received.
 
 // A candidate tried by the full legality test: castling, en passant, and
 // pieces whose list entry does not match the board.

@@ -32,6 +32,22 @@ std::string PathIn(const TempDir& dir, const std::string& name) {
   return (dir.path / name).string();
 }
 
+// What a file command returned and printed on each stream.
+struct Printed {
+  int result;
+  std::string out;
+  std::string err;
+};
+template <class Command>
+Printed CaptureBoth(Command command) {
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  int result = command();
+  fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  return {result, out, testing::internal::GetCapturedStderr()};
+}
+
 std::string SaveCaptured(const Game& game, const std::string& path) {
   testing::internal::CaptureStdout();
   SaveFile(&game, path.c_str());
@@ -141,15 +157,10 @@ TEST(SaveFile, FailedSaveReportsWhyAndLeavesNoFile) {
     std::string path = c.path[0] == '/' ? c.path : PathIn(dir, c.path);
     Game game = StartGame();
     Play(&game, "e2e4 e7e5 g1f3");
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    int saved = SaveFile(&game, path.c_str());
-    fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(0, saved);
-    EXPECT_EQ("", out);
-    EXPECT_EQ(std::string("Error saving file: ") + c.reason + "\n", err);
+    Printed saved = CaptureBoth([&] { return SaveFile(&game, path.c_str()); });
+    EXPECT_EQ(0, saved.result);
+    EXPECT_EQ("", saved.out);
+    EXPECT_EQ(std::string("Error saving file: ") + c.reason + "\n", saved.err);
     EXPECT_EQ(std::vector<std::string>{"sub"}, Names(dir.path));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path / "sub"));
   }
@@ -265,15 +276,10 @@ TEST(OpenFile, FailedOpenLeavesTheGameAndItsHistoryAsTheyWere) {
     const Game before = game;
     Move history[HISTORY_SIZE];
     std::memcpy(history, historie, sizeof history);
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    int opened = OpenFile(&game, path.c_str());
-    fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(0, opened);
-    EXPECT_EQ(WithPath(c.out, path), out);
-    EXPECT_EQ(c.err, err);
+    Printed opened = CaptureBoth([&] { return OpenFile(&game, path.c_str()); });
+    EXPECT_EQ(0, opened.result);
+    EXPECT_EQ(WithPath(c.out, path), opened.out);
+    EXPECT_EQ(c.err, opened.err);
     EXPECT_EQ(0, std::memcmp(&before, &game, sizeof game));
     EXPECT_EQ(0, std::memcmp(history, historie, sizeof history));
   }
