@@ -2,6 +2,7 @@
 // attack tables, and the attack test that the rules and the generator build on.
 #include <cstdlib>
 
+#include "evalweights.h"
 #include "game.h"
 
 // ---------------------------------------------------------------- tables
@@ -91,37 +92,15 @@ constexpr LineTables kLines = BuildLineTables(kAttack);
 
 // ---------------------------------------------------------------- kept state
 
-constexpr int kCentreWeight[8][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 1, 0, 0},
-    {0, 0, 1, 2, 2, 1, 0, 0}, {0, 0, 1, 2, 2, 1, 0, 0}, {0, 0, 1, 1, 1, 1, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
-};
-
-static constexpr int Balance(PieceCode code, int file, int rank) {
-  if (code == 0) return 0;
-  constexpr int white[8] = {10, 10, 10, 10, 10, 11, 12, 12};
-  constexpr int black[8] = {12, 12, 11, 10, 10, 10, 10, 10};
-  int value = kCentreWeight[file][rank];
-  switch (code > 0 ? code : -code) {
-    case PAWN: value += code > 0 ? white[file] : black[file]; break;
-    case KNIGHT: value += file >= 1 && file <= 6 && rank >= 1 && rank <= 6 ? 31 : 30; break;
-    case BISHOP: value += 31; break;
-    case ROOK: value += 50; break;
-    case QUEEN: value += 90; break;
-    default: break;
-  }
-  return code > 0 ? value : -value;
-}
-
 int PieceBalance(PieceCode code, int file, int rank) {
-  return Balance(code, file, rank);
+  return KeptTerms(code, file, rank);
 }
 
 static constexpr BalanceTable BuildBalance() {
   BalanceTable t{};
   for (int code = -KING; code <= KING; code++)
     for (int square = 0; square < 64; square++)
-      t.values[code + KING][square] = (int16_t)Balance((PieceCode)code, square % 8, square / 8);
+      t.values[code + KING][square] = (int16_t)KeptTerms((PieceCode)code, square % 8, square / 8);
   return t;
 }
 
@@ -137,7 +116,7 @@ static void Derive(const Game* game, int32_t* balance, Bitboard colours[2], Bitb
       PieceCode code = game->board[file][rank];
       if (code == 0) continue;
       AddCodeBits(&scratch, SquareOf(file, rank), code);
-      int weight = kCentreWeight[file][rank];
+      int weight = weights::kSquare[file][rank];
       scratch.materialBalance += code > 0 ? weight : -weight;
     }
   for (int i = 1; i < 16; i++) {
@@ -145,10 +124,10 @@ static void Derive(const Game* game, int32_t* balance, Bitboard colours[2], Bitb
     const PieceEntry& b = game->blackPieces[i];
     if (w.kind != 0 && w.kind != KING && w.kind != -KING)
       scratch.materialBalance +=
-          PieceBalance(w.kind, w.file, w.rank) - kCentreWeight[w.file][w.rank];
+          PieceBalance(w.kind, w.file, w.rank) - weights::kSquare[w.file][w.rank];
     if (b.kind != 0 && b.kind != KING && b.kind != -KING)
       scratch.materialBalance +=
-          PieceBalance(b.kind, b.file, b.rank) + kCentreWeight[b.file][b.rank];
+          PieceBalance(b.kind, b.file, b.rank) + weights::kSquare[b.file][b.rank];
   }
   *balance = scratch.materialBalance;
   for (int c = 0; c < 2; c++) colours[c] = scratch.colourBits[c];

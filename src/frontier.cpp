@@ -2,6 +2,7 @@
 // and at the end of the capture search: the moves are walked in the
 // generator's order and each leaf is scored as it is handed over, so the
 // common leaf costs a few table reads and no move list is built.
+#include "evalweights.h"
 #include "game.h"
 #include "movestages.h"
 
@@ -58,16 +59,13 @@ struct LeafScorer {
   }
 
   // How the castling terms, White's view, change when the held rights lost go.
-  static int CastlingShift(int lost) {
-    static constexpr int8_t kShift[16] = {0, -2, -1, -3, 2, 0, 1, -1, 1, -1, 0, -2, 3, 1, 2, 0};
-    return kShift[lost & 15];
-  }
+  static int CastlingShift(int lost) { return kCastlingLoss.byLost[lost & 15]; }
 
   // How the bishop terms change when the bishop on square is taken: a colour
   // may lose its last one.
   int BishopShift(int square) const {
     Bitboard left = game->kindBits[BISHOP - 1] & ~(Bitboard(1) << square);
-    int terms = -((left & game->colourBits[0]) != 0) + ((left & game->colourBits[1]) != 0);
+    int terms = BishopTerms((left & game->colourBits[0]) != 0, (left & game->colourBits[1]) != 0);
     return terms - context->bishopTerms;
   }
 

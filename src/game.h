@@ -64,7 +64,7 @@ struct Game {
   int32_t timeLeft;   // the engine's own clock in seconds
   // Kept beside the board by set-up and MakeMove (boardcore), never set by hand:
   int32_t materialBalance;  // the evaluation's material and square terms, White minus Black,
-                            // with every bishop counted at 31
+                            // with every bishop counted as a further one (evalweights.h)
   uint64_t colourBits[2];   // squares holding a piece of White, of Black
   uint64_t kindBits[6];     // squares holding a piece of each kind, both colours: [kind - 1]
 };
@@ -144,7 +144,7 @@ void SyncBoardCore(Game* game);
 // 1 when the kept bitboards and material balance agree with the board and lists.
 int BoardCoreMatches(const Game* game);
 // Material and square value of one piece of code standing on (file, rank),
-// with a bishop at 31, plus the centre weight of its square; White positive.
+// with a bishop counted as a further one, plus its square weight; White positive.
 int PieceBalance(PieceCode code, int file, int rank);
 // PieceBalance by [code + KING][square], for the codes of real pieces.
 struct BalanceTable {

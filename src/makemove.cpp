@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "evalweights.h"
 #include "game.h"
 
 Move historie[HISTORY_SIZE];
@@ -267,12 +268,10 @@ static void ReadFreeMovers(const Game* parent, int next, int king, LeafContext* 
 }
 
 void ReadLeafTotals(const Game* parent, LeafContext* context) {
-  context->castlingTerms = 2 * (parent->whiteShortCastle - parent->blackShortCastle) +
-                           (parent->whiteLongCastle - parent->blackLongCastle) +
-                           (parent->whiteCastled - parent->blackCastled);
+  context->castlingTerms = CastlingTerms(parent);
   Bitboard bishops = parent->kindBits[BISHOP - 1];
   context->bishopTerms =
-      -((bishops & parent->colourBits[0]) != 0) + ((bishops & parent->colourBits[1]) != 0);
+      BishopTerms((bishops & parent->colourBits[0]) != 0, (bishops & parent->colourBits[1]) != 0);
   context->baseTotal = parent->materialBalance + context->castlingTerms + context->bishopTerms;
   context->moverSign = parent->sideToMove == 0 ? 1 : -1;
   context->heldRights = parent->whiteShortCastle | parent->whiteLongCastle << 1 |
@@ -334,19 +333,20 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
   if (context != nullptr && lost == 0) {
     castlingTerms = context->castlingTerms;
   } else {
-    castlingTerms =
-        2 * ((parent->whiteShortCastle & !(lost & 1)) - (parent->blackShortCastle & !(lost & 4))) +
-        ((parent->whiteLongCastle & !(lost & 2)) - (parent->blackLongCastle & !(lost & 8))) +
-        (parent->whiteCastled - parent->blackCastled);
+    castlingTerms = CastlingTerms(
+        parent->whiteShortCastle & !(lost & 1), parent->whiteLongCastle & !(lost & 2),
+        parent->whiteCastled, parent->blackShortCastle & !(lost & 4),
+        parent->blackLongCastle & !(lost & 8), parent->blackCastled);
   }
-  // The first bishop of a colour counts 30, the balance says 31: a captured
-  // bishop may take that away.
+  // The balance counts a colour's first bishop as a further one: a captured
+  // bishop may take the difference away.
   Bitboard bishops = parent->kindBits[BISHOP - 1];
   if (target == BISHOP || target == -BISHOP) bishops &= ~(Bitboard(1) << to);
   int balance = parent->materialBalance + kBalance.values[moving + KING][to] -
                 kBalance.values[moving + KING][from] - kBalance.values[target + KING][to];
-  int total = balance + castlingTerms - ((bishops & parent->colourBits[0]) != 0) +
-              ((bishops & parent->colourBits[1]) != 0);
+  int total = balance + castlingTerms +
+              BishopTerms((bishops & parent->colourBits[0]) != 0,
+                          (bishops & parent->colourBits[1]) != 0);
   int side = 1 - parent->sideToMove;  // the side that moves next
   int score = side == 0 ? total : -total;
   if (!withMoves) return score;

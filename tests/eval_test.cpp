@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "evalweights.h"
 #include "game.h"
 #include "helpers.h"
 #include "reference.h"
@@ -91,6 +92,51 @@ TEST(Evaluation, PieceListWalkPassesOverFreeEntries) {
   Game game = StartGame();
   game.whitePieces[8].kind = 0;  // the a2 pawn's entry; the seven pawns behind it still count
   EXPECT_EQ(EvaluateM(&game), -10);
+}
+
+// ---------------------------------------------------------------- one set of weights
+
+// The balance kept beside the board, the castling losses of the leaf scorer
+// and the plain evaluation all come from one set of weights: recomputed here
+// through the plain evaluation, the derived tables in use must agree with it,
+// so that an edit of a weight that missed one of them fails.
+TEST(Evaluation, DerivedTablesAgreeWithThePlainEvaluation) {
+  // One piece beside two kings on squares that count nothing.
+  const Game kings = FromFen("7k/8/8/8/8/8/8/K7 w - - 0 1");
+  for (int code = -QUEEN; code <= QUEEN; code++) {
+    if (code == 0) continue;
+    for (int square = 1; square < 63; square++) {
+      int file = square % 8, rank = square / 8;
+      if ((code == PAWN || code == -PAWN) && (rank == 0 || rank == 7)) continue;
+      Game game = kings;
+      game.board[file][rank] = (PieceCode)code;
+      PieceEntry* list = code > 0 ? game.whitePieces : game.blackPieces;
+      list[1] = {(PieceCode)code, (uint8_t)file, (uint8_t)rank};
+      SyncBoardCore(&game);
+      SCOPED_TRACE("code " + std::to_string(code) + " on square " + std::to_string(square));
+      // A lone bishop is a first one; the kept balance counts it as a further one.
+      int firstBishop = BishopTerms(code == BISHOP, code == -BISHOP);
+      EXPECT_EQ(kBalance.values[code + KING][square] + firstBishop, EvaluateM(&game));
+      EXPECT_EQ(QuickEvaluateM(&game), EvaluateM(&game));
+    }
+  }
+  // Every set of held castling rights, and every part of it taken away.
+  for (int held = 0; held < 16; held++)
+    for (int lost = held;; lost = (lost - 1) & held) {
+      Game before = kings, after = kings;
+      int8_t* rights[2][4] = {
+          {&before.whiteShortCastle, &before.whiteLongCastle, &before.blackShortCastle,
+           &before.blackLongCastle},
+          {&after.whiteShortCastle, &after.whiteLongCastle, &after.blackShortCastle,
+           &after.blackLongCastle}};
+      for (int bit = 0; bit < 4; bit++) {
+        *rights[0][bit] = (int8_t)((held >> bit) & 1);
+        *rights[1][bit] = (int8_t)((held & ~lost) >> bit & 1);
+      }
+      EXPECT_EQ(kCastlingLoss.byLost[lost], EvaluateM(&after) - EvaluateM(&before))
+          << "held " << held << " lost " << lost;
+      if (lost == 0) break;
+    }
 }
 
 // ---------------------------------------------------------------- symmetry
