@@ -1,10 +1,165 @@
-// frontier - the nodes whose children are leaves, at the search's last ply
-// and at the end of the capture search: the moves are walked in the
-// generator's order and each leaf is scored as it is handed over, so the
-// common leaf costs a few table reads and no move list is built.
+// frontier - the leaves of the search scored where they stand: the score after
+// one move without building the position, and the nodes whose children are
+// leaves (the search's last ply, the end of the capture search), whose moves
+// are walked in the generator's order and scored as they are handed over, so
+// the common leaf costs a few table reads and no move list is built.
+#include "frontier.h"
+
 #include "evalweights.h"
 #include "game.h"
 #include "movestages.h"
+
+// The next side's knights and pawns that stand off its king's lines, and so
+// can never be pinned, and have a square to go to in parent.
+static void ReadFreeMovers(const Game* parent, int next, int king, LeafContext* context) {
+  Bitboard offLines = ~(kAttack.straightLines[king] | kAttack.diagonalLines[king]);
+  Bitboard own = parent->colourBits[next];
+  Bitboard open = ~own & ~parent->kindBits[KING - 1];
+  Bitboard knights = parent->kindBits[KNIGHT - 1] & own & offLines;
+  context->freeKnights = 0;
+  while (knights) {
+    int square = __builtin_ctzll(knights);
+    knights &= knights - 1;
+    if (kAttack.knight[square] & open) context->freeKnights |= Bitboard(1) << square;
+  }
+  Bitboard empty = ~(parent->colourBits[0] | parent->colourBits[1]);
+  Bitboard pawns = parent->kindBits[PAWN - 1] & own & offLines;
+  context->freePawns = next == 0 ? pawns & (empty >> 8) : pawns & (empty << 8);
+}
+
+void ReadLeafTotals(const Game* parent, LeafContext* context) {
+  context->castlingTerms = CastlingTerms(parent);
+  Bitboard bishops = parent->kindBits[BISHOP - 1];
+  context->bishopTerms =
+      BishopTerms((bishops & parent->colourBits[0]) != 0, (bishops & parent->colourBits[1]) != 0);
+  context->baseTotal = parent->materialBalance + context->castlingTerms + context->bishopTerms;
+  context->moverSign = parent->sideToMove == 0 ? 1 : -1;
+  context->heldRights = parent->whiteShortCastle | parent->whiteLongCastle << 1 |
+                        parent->blackShortCastle << 2 | parent->blackLongCastle << 3;
+}
+
+void ReadLeafContext(const Game* parent, LeafContext* context) {
+  int mover = parent->sideToMove, next = 1 - mover;
+  const PieceEntry& moverKing = mover == 0 ? parent->whitePieces[0] : parent->blackPieces[0];
+  const PieceEntry& nextKing = mover == 0 ? parent->blackPieces[0] : parent->whitePieces[0];
+  int king = SquareOf(nextKing.file, nextKing.rank);
+  context->nextKing = king;
+  context->moverKing = SquareOf(moverKing.file, moverKing.rank);
+  // Only a position whose next king is not attacked can tell checks by the move alone.
+  context->checksKnown =
+      !KingAttackedOn(parent->colourBits, parent->kindBits, next, king, context->moverKing);
+  Bitboard occupied = parent->colourBits[0] | parent->colourBits[1];
+  Bitboard own = parent->colourBits[mover];
+  Bitboard rookLines = RookAttacks(king, occupied), bishopLines = BishopAttacks(king, occupied);
+  context->checkSquares[PAWN - 1] = kAttack.pawnAttackers[mover][king];
+  context->checkSquares[KNIGHT - 1] = kAttack.knight[king];
+  context->checkSquares[BISHOP - 1] = bishopLines;
+  context->checkSquares[ROOK - 1] = rookLines;
+  context->checkSquares[QUEEN - 1] = rookLines | bishopLines;
+  context->checkSquares[KING - 1] = kAttack.king[king];  // kings side by side
+  // Mover's pieces that stand alone between the next king and a mover's slider.
+  Bitboard queens = parent->kindBits[QUEEN - 1];
+  Bitboard snipers = (kAttack.straightLines[king] & (parent->kindBits[ROOK - 1] | queens) & own) |
+                     (kAttack.diagonalLines[king] & (parent->kindBits[BISHOP - 1] | queens) & own);
+  context->discoverers = 0;
+  while (snipers) {
+    int sniper = __builtin_ctzll(snipers);
+    snipers &= snipers - 1;
+    Bitboard between = kAttack.between[king][sniper] & occupied;
+    if (between && !(between & (between - 1))) context->discoverers |= between & own;
+  }
+  ReadLeafTotals(parent, context);
+  ReadFreeMovers(parent, next, king, context);
+}
+
+int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound,
+                   const LeafContext* context) {
+  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+  PieceCode moving = parent->board[ff][fr];
+  PieceCode target = parent->board[tf][tr];
+  int kind = moving > 0 ? moving : -moving;
+  if (IsSpecialMove(kind, target, ff, tf, tr)) {  // castling, promotion, en passant: on a copy
+    Game child;
+    PlayOnCopy(parent, move, &child);
+    return withMoves ? QuickEvaluate(&child) : QuickEvaluateM(&child);
+  }
+  int ply = parent->ply + 1;
+  if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = move;  // as MakeMove records it
+
+  int white = parent->sideToMove == 0;
+  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
+  int lost = RightsLost(white, kind, ff, target, tf, tr);
+  int castlingTerms;
+  if (context != nullptr && lost == 0) {
+    castlingTerms = context->castlingTerms;
+  } else {
+    castlingTerms = CastlingTerms(
+        parent->whiteShortCastle & !(lost & 1), parent->whiteLongCastle & !(lost & 2),
+        parent->whiteCastled, parent->blackShortCastle & !(lost & 4),
+        parent->blackLongCastle & !(lost & 8), parent->blackCastled);
+  }
+  // The balance counts a colour's first bishop as a further one: a captured
+  // bishop may take the difference away.
+  Bitboard bishops = parent->kindBits[BISHOP - 1];
+  if (target == BISHOP || target == -BISHOP) bishops &= ~(Bitboard(1) << to);
+  int balance = parent->materialBalance + kBalance.values[moving + KING][to] -
+                kBalance.values[moving + KING][from] - kBalance.values[target + KING][to];
+  int total = balance + castlingTerms +
+              BishopTerms((bishops & parent->colourBits[0]) != 0,
+                          (bishops & parent->colourBits[1]) != 0);
+  int side = 1 - parent->sideToMove;  // the side that moves next
+  int score = side == 0 ? total : -total;
+  if (!withMoves) return score;
+
+  // With a legal move the score stands, without one it is 0 (stalemate) or,
+  // in check, a mate. When both of the first two are at or above bound and the
+  // king is not in check, the caller cannot tell them apart: no need to look.
+  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
+  int mover = moving > 0 ? 0 : 1;
+  Bitboard colours[2], kinds[6];
+  if (context != nullptr && context->checksKnown) {
+    int checks = (context->checkSquares[kind - 1] >> to) & 1;
+    checks |= ((context->discoverers >> from) & 1) &&
+              !((kAttack.line[context->nextKing][from] >> to) & 1);
+    if (!checks) {
+      if (score >= bound && 0 >= bound) return score;
+      // Not in check: a knight or a pawn off the king's lines proves a move,
+      // first one that had a square before the move and keeps it.
+      if (kind != KING && FreeMoverRemains(context, to)) return score;
+      Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
+      Bitboard occupied =
+          ((parent->colourBits[0] | parent->colourBits[1]) & ~(Bitboard(1) << from)) |
+          (Bitboard(1) << to);
+      if (UnpinnableMoveExists(parent->colourBits[side] & kept, occupied, parent->kindBits, side,
+                               context->nextKing))
+        return score;
+    }
+  }
+  // The bitboards and the kings after the move.
+  Bitboard kept = target != 0 ? ~(Bitboard(1) << to) : ~Bitboard(0);
+  colours[mover] = parent->colourBits[mover] ^ path;
+  colours[1 - mover] = parent->colourBits[1 - mover] & kept;
+  for (int k = 0; k < 6; k++) kinds[k] = parent->kindBits[k];
+  if (target != 0) kinds[(target > 0 ? target : -target) - 1] &= kept;
+  kinds[kind - 1] ^= path;
+  const PieceEntry& ownKing = white ? parent->whitePieces[0] : parent->blackPieces[0];
+  const PieceEntry& nextKing = white ? parent->blackPieces[0] : parent->whitePieces[0];
+  int moverKing = kind == KING ? to : SquareOf(ownKing.file, ownKing.rank);
+  int nextKingSquare = SquareOf(nextKing.file, nextKing.rank);
+  // Without the parent's facts, a king out of check is asked of the bitboards.
+  if ((context == nullptr || !context->checksKnown) && score >= bound && 0 >= bound &&
+      !KingAttackedOn(colours, kinds, side, nextKingSquare, moverKing))
+    return score;
+  int inCheck;
+  if (AnyLegalMove(colours, kinds, side, nextKingSquare, moverKing, &inCheck)) return score;
+  if (kind == PAWN && (tr - fr == 2 || fr - tr == 2)) {
+    // The one reply may be an en-passant capture of this pawn: ask a copy.
+    Game child;
+    PlayOnCopy(parent, move, &child);
+    return QuickEvaluate(&child);
+  }
+  return inCheck ? -MATE_SCORE : 0;
+}
 
 namespace {
 

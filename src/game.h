@@ -267,48 +267,6 @@ inline int IsSpecialMove(int kind, PieceCode target, int ff, int tf, int tr) {
          (kind == KING && (tf - ff == 2 || ff - tf == 2)) ||
          (kind == PAWN && (tr == 0 || tr == 7 || (ff != tf && target == 0)));
 }
-// What scoring the moves of one position can share: the next side's king,
-// the squares from which each kind of the mover's pieces would check it, and
-// the mover's pieces whose departure uncovers a check.
-struct LeafContext {
-  int nextKing;
-  int moverKing;
-  int castlingTerms;  // the evaluation's castling terms, White's view
-  int checksKnown;    // the next king is not attacked now, so only the move can check it
-  Bitboard checkSquares[6];
-  Bitboard discoverers;
-  // The leaf total, White's view, of a move that moves no piece, takes no
-  // bishop and changes no castling right; the mover's sign turns it into the
-  // value seen from the parent.
-  int baseTotal;
-  int bishopTerms;  // the part of it for the colours that have a bishop
-  int moverSign;
-  int heldRights;  // castling rights held, in the bits of the rights a move takes away
-  // The next side's knights and pawns off its king's lines, with a square to
-  // go to now: after a move that gives no check and moves no king, one of
-  // them still has it unless the move took it or stepped into its way.
-  Bitboard freeKnights;
-  Bitboard freePawns;
-};
-void ReadLeafContext(const Game* parent, LeafContext* context);
-// After a move to square that gives no check and moves no king: whether one
-// of the next side's free knights and pawns is still there with its square.
-inline int FreeMoverRemains(const LeafContext* context, int square) {
-  Bitboard taken = Bitboard(1) << square;
-  Bitboard blocked = context->moverSign > 0 ? taken << 8 : taken >> 8;
-  return ((context->freeKnights & ~taken) | (context->freePawns & ~taken & ~blocked)) != 0;
-}
-// Only the totals part of the context (castlingTerms to heldRights): enough
-// for scores without the legal-move test.
-void ReadLeafTotals(const Game* parent, LeafContext* context);
-// QuickEvaluate (withMoves 1) or QuickEvaluateM of the position after move,
-// as a copy with the move made would give it, recording the move in the
-// history as MakeMove does; ordinary moves and captures are scored without
-// building the copy. A caller that only needs scores below bound may pass it:
-// a score at or above bound may then come back as any value at or above
-// bound. context, read from parent, saves work over many moves.
-int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound = MATE_SCORE + 1,
-                   const LeafContext* context = nullptr);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search).
@@ -387,15 +345,6 @@ extern long long searchNodes;
 // Raised when the clock stops a search: every node returns at once, and the
 // move choice throws the running iteration away. BestMove2 lowers it.
 extern int searchAborted;
-// A node one ply above the leaves, searched as AlphaBeta would at depth 1
-// with a beta of -9999 or more, without building its move list. Returns 0,
-// having done nothing, for the rare position it leaves to AlphaBeta.
-int ScoreFrontier(const Game* game, int beta, int* value);
-// A capture-search node whose children are scored where they stand, by
-// material and placement only: walks the opened stream as SilentAlphaBeta's
-// loop would with a beta of -9999 or more, sets best, raises alpha as the
-// loop does, and returns the number of moves walked.
-int ScoreCaptureLeaves(const Game* game, MoveStream* stream, int* alpha, int beta, int* best);
 // Whether the search walks the nodes above its leaves with ScoreFrontier and
 // ScoreCaptureLeaves (1, the default) or lists their moves (0, for tests that
 // compare the two).

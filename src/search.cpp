@@ -2,6 +2,7 @@
 // leaves, in which the side to move may pass instead of capturing. Moves come
 // from a stream in the generator's order, so a cut-off leaves the rest of the
 // list ungenerated.
+#include "frontier.h"
 #include "game.h"
 
 int SIQ = 0;

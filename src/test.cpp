@@ -2,6 +2,7 @@
 // each and evaluate the position it leads to, for about six seconds.
 #include <ctime>
 
+#include "frontier.h"
 #include "game.h"
 
 // One round of a speed test: lists the moves, plays each and evaluates the

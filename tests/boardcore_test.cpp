@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "frontier.h"
 #include "helpers.h"
 
 using namespace velmo_test;
