@@ -54,7 +54,7 @@ constexpr int PieceMaterial(PieceCode code, int file, int rank, int bishopsBefor
     case PAWN: return code > 0 ? weights::kWhitePawnByFile[file] : weights::kBlackPawnByFile[file];
     case KNIGHT:
       return file >= 1 && file <= 6 && rank >= 1 && rank <= 6 ? weights::kKnightInside
-                                                                : weights::kKnightOnEdge;
+                                                              : weights::kKnightOnEdge;
     case BISHOP: return bishopsBefore == 0 ? weights::kFirstBishop : weights::kFurtherBishop;
     case ROOK: return weights::kRook;
     case QUEEN: return weights::kQueen;

@@ -93,10 +93,10 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
   if (context != nullptr && lost == 0) {
     castlingTerms = context->castlingTerms;
   } else {
-    castlingTerms = CastlingTerms(
-        parent->whiteShortCastle & !(lost & 1), parent->whiteLongCastle & !(lost & 2),
-        parent->whiteCastled, parent->blackShortCastle & !(lost & 4),
-        parent->blackLongCastle & !(lost & 8), parent->blackCastled);
+    castlingTerms =
+        CastlingTerms(parent->whiteShortCastle & !(lost & 1), parent->whiteLongCastle & !(lost & 2),
+                      parent->whiteCastled, parent->blackShortCastle & !(lost & 4),
+                      parent->blackLongCastle & !(lost & 8), parent->blackCastled);
   }
   // The balance counts a colour's first bishop as a further one: a captured
   // bishop may take the difference away.
@@ -104,9 +104,9 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
   if (target == BISHOP || target == -BISHOP) bishops &= ~(Bitboard(1) << to);
   int balance = parent->materialBalance + kBalance.values[moving + KING][to] -
                 kBalance.values[moving + KING][from] - kBalance.values[target + KING][to];
-  int total = balance + castlingTerms +
-              BishopTerms((bishops & parent->colourBits[0]) != 0,
-                          (bishops & parent->colourBits[1]) != 0);
+  int total =
+      balance + castlingTerms +
+      BishopTerms((bishops & parent->colourBits[0]) != 0, (bishops & parent->colourBits[1]) != 0);
   int side = 1 - parent->sideToMove;  // the side that moves next
   int score = side == 0 ? total : -total;
   if (!withMoves) return score;

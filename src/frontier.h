@@ -50,12 +50,12 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
                    const LeafContext* context = nullptr);
 
 // A node one ply above the leaves, searched as AlphaBeta would at depth 1
-// with a beta of -9999 or more, without building its move list. Returns 0,
+// with a beta of LOWEST_SEARCHED_BETA or more, without building its move list. Returns 0,
 // having done nothing, for the rare position it leaves to AlphaBeta.
 int ScoreFrontier(const Game* game, int beta, int* value);
 // A capture-search node whose children are scored where they stand, by
 // material and placement only: walks the opened stream as SilentAlphaBeta's
-// loop would with a beta of -9999 or more, sets best, raises alpha as the
+// loop would with a beta of LOWEST_SEARCHED_BETA or more, sets best, raises alpha as the
 // loop does, and returns the number of moves walked.
 int ScoreCaptureLeaves(const Game* game, MoveStream* stream, int* alpha, int beta, int* best);
 

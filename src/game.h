@@ -18,6 +18,9 @@ constexpr int HISTORY_SIZE = MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PL
 constexpr int LINE_SIZE = 1024;      // input line buffer, NUL included
 constexpr int FILE_NAME_SIZE = 256;  // game file names, NUL included
 constexpr int MATE_SCORE = 10000;
+// A beta below this leaves the side to move nothing to hope for but being
+// mated: the searches give up such a node without trying a move.
+constexpr int LOWEST_SEARCHED_BETA = -(MATE_SCORE - 1);
 
 #define VELMO_VERSION "0.2.0.4"
 
@@ -236,6 +239,22 @@ inline int TakesAPiece(const Game* game, const Move* move) {
   PieceCode target = game->board[move->to.file][move->to.rank];
   return target != 0 && target != KING && target != -KING;
 }
+// The numbers an internal error prints. They read like line numbers but are
+// fixed output that front ends, logs and tests know: never renumber them.
+enum InternalErrorCode : int {
+  kWhiteMoverMissing = 38,       // no white entry on the from-square
+  kBlackMoverMissing = 48,       // no black entry on the from-square
+  kBlackCaptureMissing = 107,    // Black takes a piece that is not in White's list
+  kWhiteCaptureMissing = 115,    // White takes a piece that is not in Black's list
+  kBlackEnPassantMissing = 155,  // no white pawn entry behind Black's en-passant capture
+  kWhiteEnPassantMissing = 163,  // no black pawn entry behind White's en-passant capture
+  kWhiteShortRookMissing = 217,  // castling: no rook entry on h1
+  kWhiteLongRookMissing = 237,   // a1
+  kBlackShortRookMissing = 257,  // h8
+  kBlackLongRookMissing = 277,   // a8
+  kPromotionMissing = 312,       // a pawn reaches its last rank without a promotion piece
+  kPieceListFull = 457,          // RemovePiece on a list without a free entry
+};
 // Prints an internal error of a unit and ends the program with status 0.
 [[noreturn]] void InternalError(const char* format, const char* unit, int line);
 // How an internal error ends the program: exit, unless a harness puts an end
@@ -304,7 +323,7 @@ struct MoveStream {
   NodeFacts facts;
   Bitboard mask;     // targets allowed by the list: every square, or enemy pieces only
   int capturesOnly;  // the quiescence list of a side not in check
-  int stage;         // 0-3 the sliding groups, 4 pawns and knights, 5 the king, 6 done
+  int stage;         // how far along the generator's stage order (movestages.h); its length: done
   int entry;         // next piece-list entry of the stage
   int wholeList;     // hand out everything at once
 };

@@ -12,10 +12,10 @@ static const char* const kMoveError = "# Internal error (%s, line %d)\n";
 
 // Moves the castling rook from its corner to the square beside the king.
 static void MoveCastlingRook(Game* game, PieceEntry* list, int fromFile, int toFile, int rank,
-                             int errorLine) {
+                             InternalErrorCode missing) {
   Square corner = {(uint8_t)fromFile, (uint8_t)rank};
   int index;
-  if (!FindPiece(corner, game, list, &index)) InternalError(kMoveError, "makemove", errorLine);
+  if (!FindPiece(corner, game, list, &index)) InternalError(kMoveError, "makemove", missing);
   list[index].file = (uint8_t)toFile;
   PieceCode rook = game->board[fromFile][rank];
   ClearCode(game, fromFile, rank);
@@ -82,7 +82,7 @@ static inline int KindIndex(PieceCode code) {
 
   int i = FindEntry(ownBefore, moving, ff, fr);
   if (i < 0) {
-    fprintf(stderr, kMoveError, "makemove", white ? 38 : 48);
+    fprintf(stderr, kMoveError, "makemove", white ? kWhiteMoverMissing : kBlackMoverMissing);
     PrintBoard(*parent);
     EndAfterInternalError();
   }
@@ -111,7 +111,8 @@ static inline int KindIndex(PieceCode code) {
       if (tf == 0) rights[tr == 0 ? 0 : 1][1] = 0;
     }
     int j = FindEntry(enemyBefore, target, tf, tr);
-    if (j < 0) InternalError(kMoveError, "makemove", white ? 115 : 107);
+    if (j < 0)
+      InternalError(kMoveError, "makemove", white ? kWhiteCaptureMissing : kBlackCaptureMissing);
     TakeEntry(enemyBefore, enemy, j);
     takenSquare = to;
     taken = target;
@@ -119,7 +120,9 @@ static inline int KindIndex(PieceCode code) {
     int victimRank = white ? 4 : 3;
     PieceCode victim = parent->board[tf][victimRank];
     int j = FindEntry(enemyBefore, victim, tf, victimRank);
-    if (j < 0) InternalError(kMoveError, "makemove", white ? 163 : 155);
+    if (j < 0)
+      InternalError(kMoveError, "makemove",
+                    white ? kWhiteEnPassantMissing : kBlackEnPassantMissing);
     TakeEntry(enemyBefore, enemy, j);
     child->board[tf][victimRank] = 0;
     takenSquare = SquareOf(tf, victimRank);
@@ -152,7 +155,7 @@ static inline int KindIndex(PieceCode code) {
   if (kind == PAWN || kind == -PAWN) {
     child->epFile = (int8_t)(tr - fr == (white ? 2 : -2) ? tf : -1);
     if (tr == (white ? 7 : 0)) {
-      if (move.promotion == 0) InternalError(kMoveError, "makemove", 312);
+      if (move.promotion == 0) InternalError(kMoveError, "makemove", kPromotionMissing);
       PieceCode promoted = (PieceCode)(white ? move.promotion : -move.promotion);
       own[i].kind = promoted;
       ClearCode(child, tf, tr);
@@ -163,16 +166,16 @@ static inline int KindIndex(PieceCode code) {
     if ((kind == KING || kind == -KING) && ff == 4) {
       if (tf == 6 && fr == 0) {
         child->whiteCastled = 1;
-        MoveCastlingRook(child, child->whitePieces, 7, 5, 0, 217);
+        MoveCastlingRook(child, child->whitePieces, 7, 5, 0, kWhiteShortRookMissing);
       } else if (tf == 2 && fr == 0) {
         child->whiteCastled = 1;
-        MoveCastlingRook(child, child->whitePieces, 0, 3, 0, 237);
+        MoveCastlingRook(child, child->whitePieces, 0, 3, 0, kWhiteLongRookMissing);
       } else if (tf == 6 && fr == 7) {
         child->blackCastled = 1;
-        MoveCastlingRook(child, child->blackPieces, 7, 5, 7, 257);
+        MoveCastlingRook(child, child->blackPieces, 7, 5, 7, kBlackShortRookMissing);
       } else if (tf == 2 && fr == 7) {
         child->blackCastled = 1;
-        MoveCastlingRook(child, child->blackPieces, 0, 3, 7, 277);
+        MoveCastlingRook(child, child->blackPieces, 0, 3, 7, kBlackLongRookMissing);
       }
     }
   }
@@ -219,7 +222,8 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   } else {
     const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
     int j = FindEntry(enemyBefore, target, tf, tr);
-    if (j < 0) InternalError(kMoveError, "makemove", white ? 115 : 107);
+    if (j < 0)
+      InternalError(kMoveError, "makemove", white ? kWhiteCaptureMissing : kBlackCaptureMissing);
     TakeEntry(enemyBefore, white ? child->blackPieces : child->whitePieces, j);
     Bitboard kept = ~(Bitboard(1) << to);
     int taken = (target > 0 ? target : -target) - 1;

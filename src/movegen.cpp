@@ -66,17 +66,6 @@ struct Output {
   int Count() const { return count; }
 };
 
-// Every piece of the given kind, in piece-list order (free entries are passed over).
-template <bool kStraightFamily>
-int SlidingMoves(const Game* game, const NodeFacts& facts, Output* out, int kind, Bitboard mask) {
-  const PieceEntry* pieces = facts.side == 0 ? game->whitePieces : game->blackPieces;
-  for (int i = 1; i < 16; i++)
-    if (pieces[i].kind == kind &&
-        SlidingPiece<kStraightFamily>(game, facts, out, pieces[i].file, pieces[i].rank, kind, mask))
-      return 1;
-  return 0;
-}
-
 }  // namespace
 
 // The family generators on their own, as the console and the tests use them.
@@ -87,7 +76,8 @@ static void FamilyMoves(const Game* game, Move* list, int* count, int kind, int 
   // The list may already hold moves: keep the capacity bound of the whole list.
   Move scratch[MOVE_LIST_SIZE];
   Output out = {scratch, 0, firstOnly};
-  SlidingMoves<kStraightFamily>(game, facts, &out, kind, ~Bitboard(0));
+  int entry = 1;  // every piece of the kind, in list order, as its stage walks them
+  SlidingEntries<kStraightFamily>(game, facts, &out, kind, ~Bitboard(0), &entry, 0, 0);
   for (int i = 0; i < out.count && *count < MOVE_LIST_SIZE; i++) list[(*count)++] = scratch[i];
 }
 

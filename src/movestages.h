@@ -13,6 +13,34 @@ inline Bitboard Bit(int square) {
   return Bitboard(1) << square;
 }
 
+// The generator's stages, and the one statement of their order: queens along
+// straight lines, queens along diagonals, rooks, bishops, then pawns and
+// knights together in list order, then the king. Both walks read this table:
+// the piece-by-piece stream and the whole walk.
+enum Stage : int {
+  kQueensStraight,
+  kQueensDiagonal,
+  kRooks,
+  kBishops,
+  kPawnsAndKnights,
+  kKingStage,
+};
+constexpr Stage kStageOrder[] = {kQueensStraight, kQueensDiagonal,  kRooks,
+                                 kBishops,        kPawnsAndKnights, kKingStage};
+constexpr int kStageCount = sizeof kStageOrder / sizeof kStageOrder[0];  // a stream past it is done
+
+constexpr bool IsSlidingStage(Stage stage) {
+  return stage == kQueensStraight || stage == kQueensDiagonal || stage == kRooks ||
+         stage == kBishops;
+}
+// The kind that moves in a sliding stage, and whether along straight lines.
+constexpr int SlidingKind(Stage stage) {
+  return stage == kRooks ? ROOK : stage == kBishops ? BISHOP : QUEEN;
+}
+constexpr bool IsStraightStage(Stage stage) {
+  return stage == kQueensStraight || stage == kRooks;
+}
+
 // A receiver has Add(ff, fr, tf, tr, promotion), which returns 1 to stop the
 // walk, and BeginPiece(file, rank), called before a piece's moves are handed
 // over; the piece-by-piece walk also asks its Count(), the moves received.
@@ -253,8 +281,6 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
   return PawnOrKnightMovesFully(game, s, out, piece);  // a list that disagrees with the board
 }
 
-constexpr int kSlidingKinds[4] = {QUEEN, QUEEN, ROOK, BISHOP};
-
 // The squares from which a pawn of side would take on one of targets.
 inline Bitboard PawnsAttacking(Bitboard targets, int side) {
   const Bitboard fileA = 0x0101010101010101ULL, fileH = fileA << 7;
@@ -297,59 +323,79 @@ inline int KingLeadsTheList(const Game* game, const PieceEntry* pieces) {
   return 0;
 }
 
-// Carries the stream on, piece by piece, in the generator's order: queens
-// along straight lines, queens along diagonals, rooks, bishops, then pawns and
-// knights in list order, then the king. With oneChunk it stops after the first
-// piece that added a move. Returns 1 when first-only mode stored its move.
+// How a stage of the stream ended: walked to its end, stopped because
+// first-only mode stored its move, or paused after one piece's moves.
+enum StageEnd { kStageWalked, kFirstOnlyStored, kChunkHanded };
+
+// The pieces of kind in the list from *entry on, along one line family; the
+// family generators walk them too. With oneChunk it pauses after the first
+// piece that added a move, leaving *entry at the next one.
+template <bool kStraightFamily, class Sink>
+StageEnd SlidingEntries(const Game* game, const NodeFacts& facts, Sink* out, int kind,
+                        Bitboard mask, int* entry, int oneChunk, int start) {
+  const PieceEntry* pieces = facts.side == 0 ? game->whitePieces : game->blackPieces;
+  while (*entry < 16) {
+    const PieceEntry& piece = pieces[(*entry)++];
+    if (piece.kind != kind) continue;
+    if (SlidingPiece<kStraightFamily>(game, facts, out, piece.file, piece.rank, kind, mask))
+      return kFirstOnlyStored;
+    if (oneChunk && out->Count() > start) return kChunkHanded;
+  }
+  return kStageWalked;
+}
+
+template <class Sink>
+StageEnd AdvanceSliding(const Game* game, MoveStream* s, Sink* out, Stage stage, int oneChunk,
+                        int start) {
+  int sign = s->facts.side == 0 ? 1 : -1;
+  // No piece of the kind on the board: no list entry of it to walk to.
+  if (!(game->kindBits[SlidingKind(stage) - 1] & game->colourBits[s->facts.side])) s->entry = 16;
+  int kind = sign * SlidingKind(stage);
+  return IsStraightStage(stage)
+             ? SlidingEntries<true>(game, s->facts, out, kind, s->mask, &s->entry, oneChunk, start)
+             : SlidingEntries<false>(game, s->facts, out, kind, s->mask, &s->entry, oneChunk,
+                                     start);
+}
+
+template <class Sink>
+StageEnd AdvancePawnsAndKnights(const Game* game, MoveStream* s, Sink* out, int oneChunk,
+                                int start) {
+  const PieceEntry* pieces = s->facts.side == 0 ? game->whitePieces : game->blackPieces;
+  // The walk ends at the first free entry.
+  PawnAndKnightFilter filter(game, *s);
+  while (s->entry < 16 && pieces[s->entry].kind != 0) {
+    const PieceEntry& piece = pieces[s->entry++];
+    if (filter.PassesOver(piece)) continue;
+    if (PawnOrKnightMoves(game, *s, out, piece)) return kFirstOnlyStored;
+    if (oneChunk && out->Count() > start) return kChunkHanded;
+  }
+  return kStageWalked;
+}
+
+// Carries the stream on, piece by piece, through the stages in their order.
+// With oneChunk it stops after the first piece that added a move. Returns 1
+// when first-only mode stored its move.
 template <class Sink>
 int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
-  int side = s->facts.side, sign = side == 0 ? 1 : -1;
-  const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
-  Bitboard own = game->colourBits[side];
+  const PieceEntry* pieces = s->facts.side == 0 ? game->whitePieces : game->blackPieces;
   int start = out->Count();
-  int stage = s->stage, entry = s->entry, result = 0;
-  while (stage < 6) {
-    if (stage < 4) {
-      int kind = sign * kSlidingKinds[stage];
-      int straight = stage == 0 || stage == 2;
-      // No piece of the kind on the board: no list entry of it to walk to.
-      if (!(game->kindBits[kSlidingKinds[stage] - 1] & own)) entry = 16;
-      while (entry < 16) {
-        const PieceEntry& piece = pieces[entry++];
-        if (piece.kind != kind) continue;
-        if (straight
-                ? SlidingPiece<true>(game, s->facts, out, piece.file, piece.rank, kind, s->mask)
-                : SlidingPiece<false>(game, s->facts, out, piece.file, piece.rank, kind, s->mask)) {
-          result = 1;
-          goto done;
-        }
-        if (oneChunk && out->Count() > start) goto done;
-      }
-      stage++;
-      entry = 1;
-    } else if (stage == 4) {
-      // The walk ends at the first free entry.
-      PawnAndKnightFilter filter(game, *s);
-      while (entry < 16 && pieces[entry].kind != 0) {
-        const PieceEntry& piece = pieces[entry++];
-        if (filter.PassesOver(piece)) continue;
-        if (PawnOrKnightMoves(game, *s, out, piece)) {
-          result = 1;
-          goto done;
-        }
-        if (oneChunk && out->Count() > start) goto done;
-      }
-      stage = 5;
-    } else {
-      stage = 6;
-      if (!KingLeadsTheList(game, pieces)) break;
-      result = KingMoves(game, s->facts, out, s->mask, s->capturesOnly);
+  while (s->stage < kStageCount) {
+    Stage stage = kStageOrder[s->stage];
+    if (stage == kKingStage) {
+      s->stage++;  // the king's moves come at once
+      if (!KingLeadsTheList(game, pieces)) return 0;
+      if (KingMoves(game, s->facts, out, s->mask, s->capturesOnly)) return 1;
+      if (oneChunk && out->Count() > start) return 0;
+      continue;
     }
+    StageEnd end = IsSlidingStage(stage) ? AdvanceSliding(game, s, out, stage, oneChunk, start)
+                                         : AdvancePawnsAndKnights(game, s, out, oneChunk, start);
+    if (end == kFirstOnlyStored) return 1;
+    if (end == kChunkHanded) return 0;
+    s->stage++;
+    s->entry = 1;
   }
-done:
-  s->stage = stage;
-  s->entry = entry;
-  return result;
+  return 0;
 }
 
 // The codes of a list's sixteen entries, one byte each, in two words.
@@ -382,36 +428,64 @@ inline int SlidingStage(const Game* game, const MoveStream& s, Sink* out, const 
   return 0;
 }
 
-// The whole walk of a freshly opened stream in one call, in Advance's order,
-// for a receiver that takes every move at once; returns 1 when the receiver
-// stopped it.
-template <class Sink>
-int WalkWhole(const Game* game, const MoveStream& s, Sink* out) {
-  int side = s.facts.side, sign = side == 0 ? 1 : -1;
-  const PieceEntry* pieces = sign > 0 ? game->whitePieces : game->blackPieces;
-  Bitboard own = game->colourBits[side];
-  // A stage whose kind is not on the board walks no entry.
-  Bitboard queensOn = own & game->kindBits[QUEEN - 1], rooksOn = own & game->kindBits[ROOK - 1],
-           bishopsOn = own & game->kindBits[BISHOP - 1];
-  if (queensOn | rooksOn | bishopsOn) {
+// What the whole walk reads once: the side's list, and for each sliding kind
+// on the board the entries that hold it.
+struct WholeWalk {
+  const PieceEntry* pieces;
+  int sign;
+  unsigned entries[KING];  // by kind; only the sliding kinds are filled
+
+  WholeWalk(const Game* game, const MoveStream& s)
+      : pieces(s.facts.side == 0 ? game->whitePieces : game->blackPieces),
+        sign(s.facts.side == 0 ? 1 : -1),
+        entries{} {
+    Bitboard own = game->colourBits[s.facts.side];
+    // A kind not on the board walks no entry.
+    Bitboard queensOn = own & game->kindBits[QUEEN - 1], rooksOn = own & game->kindBits[ROOK - 1],
+             bishopsOn = own & game->kindBits[BISHOP - 1];
+    if (!(queensOn | rooksOn | bishopsOn)) return;
     uint64_t codes[2];
     ReadListCodes(pieces, codes);
-    unsigned queens = queensOn ? EntriesOfCode(codes, sign * QUEEN) : 0;
-    if (SlidingStage<true>(game, s, out, pieces, queens, sign * QUEEN) ||
-        SlidingStage<false>(game, s, out, pieces, queens, sign * QUEEN) ||
-        (rooksOn && SlidingStage<true>(game, s, out, pieces, EntriesOfCode(codes, sign * ROOK),
-                                       sign * ROOK)) ||
-        (bishopsOn && SlidingStage<false>(game, s, out, pieces, EntriesOfCode(codes, sign * BISHOP),
-                                          sign * BISHOP)))
-      return 1;
+    if (queensOn) entries[QUEEN - 1] = EntriesOfCode(codes, (PieceCode)(sign * QUEEN));
+    if (rooksOn) entries[ROOK - 1] = EntriesOfCode(codes, (PieceCode)(sign * ROOK));
+    if (bishopsOn) entries[BISHOP - 1] = EntriesOfCode(codes, (PieceCode)(sign * BISHOP));
   }
-  // The walk of pawns and knights ends at the first free entry.
-  PawnAndKnightFilter filter(game, s);
-  for (int entry = 1; entry < 16 && pieces[entry].kind != 0; entry++)
-    if (!filter.PassesOver(pieces[entry]) && PawnOrKnightMoves(game, s, out, pieces[entry]))
-      return 1;
-  if (!KingLeadsTheList(game, pieces)) return 0;
-  return KingMoves(game, s.facts, out, s.mask, s.capturesOnly);
+};
+
+// The stages of a whole walk from the kStep-th of the order on, unrolled at
+// compile time; returns 1 when the receiver stopped the walk.
+template <int kStep, class Sink>
+inline int WalkStagesFrom(const Game* game, const MoveStream& s, Sink* out, const WholeWalk& w) {
+  if constexpr (kStep == kStageCount) {
+    return 0;
+  } else {
+    constexpr Stage stage = kStageOrder[kStep];
+    if constexpr (IsSlidingStage(stage)) {
+      constexpr int kind = SlidingKind(stage);
+      if (w.entries[kind - 1] && SlidingStage<IsStraightStage(stage)>(
+                                     game, s, out, w.pieces, w.entries[kind - 1], w.sign * kind))
+        return 1;
+    } else if constexpr (stage == kPawnsAndKnights) {
+      // The walk of pawns and knights ends at the first free entry.
+      PawnAndKnightFilter filter(game, s);
+      for (int entry = 1; entry < 16 && w.pieces[entry].kind != 0; entry++)
+        if (!filter.PassesOver(w.pieces[entry]) && PawnOrKnightMoves(game, s, out, w.pieces[entry]))
+          return 1;
+    } else {
+      if (!KingLeadsTheList(game, w.pieces)) return 0;
+      if (KingMoves(game, s.facts, out, s.mask, s.capturesOnly)) return 1;
+    }
+    return WalkStagesFrom<kStep + 1>(game, s, out, w);
+  }
+}
+
+// The whole walk of a freshly opened stream in one call, in the stages'
+// order, for a receiver that takes every move at once; returns 1 when the
+// receiver stopped it.
+template <class Sink>
+int WalkWhole(const Game* game, const MoveStream& s, Sink* out) {
+  WholeWalk w(game, s);
+  return WalkStagesFrom<0>(game, s, out, w);
 }
 
 }  // namespace stages

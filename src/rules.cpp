@@ -340,7 +340,7 @@ int FindPiece(Square square, const Game* game, const PieceEntry* list, int* inde
 void RemovePiece(PieceEntry* list) {
   int i = 0;
   while (i < 16 && list[i].kind != 0) i++;
-  if (i == 16) InternalError("Internal error (%s, line %d)\n", "rules", 457);
+  if (i == 16) InternalError("Internal error (%s, line %d)\n", "rules", kPieceListFull);
   for (; i < 15; i++) list[i] = list[i + 1];
   list[15].kind = 0;
 }

@@ -34,14 +34,15 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
     return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
   if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;  // keeps every line inside the history
   int value;
-  if (walkLeaves && depth == 1 && SIQ >= 0 && beta >= -9999 && ScoreFrontier(game, beta, &value))
+  if (walkLeaves && depth == 1 && SIQ >= 0 && beta >= LOWEST_SEARCHED_BETA &&
+      ScoreFrontier(game, beta, &value))
     return value;
   Move list[MOVE_LIST_SIZE];
   MoveStream stream;
   OpenMoveStream(game, &stream, 0);
   int n = NextMoves(game, &stream, list, 0);
   if (n == 0) return NoMoveScore(stream);
-  if (beta < -9999) return -MATE_SCORE;
+  if (beta < LOWEST_SEARCHED_BETA) return -MATE_SCORE;
   int best = -MATE_SCORE;
   int leaves = depth == 1 && SIQ >= 0;  // the children are scored where they stand
   LeafContext context;
@@ -93,14 +94,14 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
   // Children at the end of the capture search are scored where they stand.
   int leaves = SIQ >= depth - 1 || depth - 1 <= -MAX_QUIESCENCE_PLY;
   int best = -MATE_SCORE;
-  if (walkLeaves && leaves && depth - 1 < 0 && beta >= -9999 && !stream.wholeList) {
+  if (walkLeaves && leaves && depth - 1 < 0 && beta >= LOWEST_SEARCHED_BETA && !stream.wholeList) {
     int n = ScoreCaptureLeaves(game, &stream, &alpha, beta, &best);
     if (passed == 1) return n > 0 ? best : QuickEvaluateM(game);
     return PassAndCompare(game, depth, alpha, beta, best);
   }
   Move list[MOVE_LIST_SIZE];
   int n = NextMoves(game, &stream, list, 0);
-  if (beta >= -9999 && n > 0) {
+  if (beta >= LOWEST_SEARCHED_BETA && n > 0) {
     for (int i = 0;; i++) {
       if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
       searchNodes++;

@@ -30,8 +30,9 @@ int EvaluateM(const Game* game) {
 int QuickEvaluateM(const Game* game) {
   // The balance counts every bishop as a further one; the first of each colour is worth less.
   Bitboard bishops = game->kindBits[BISHOP - 1];
-  int total = game->materialBalance + CastlingTerms(game) +
-              BishopTerms((bishops & game->colourBits[0]) != 0, (bishops & game->colourBits[1]) != 0);
+  int total =
+      game->materialBalance + CastlingTerms(game) +
+      BishopTerms((bishops & game->colourBits[0]) != 0, (bishops & game->colourBits[1]) != 0);
   return game->sideToMove == 0 ? total : -total;
 }
 

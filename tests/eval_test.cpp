@@ -124,11 +124,10 @@ TEST(Evaluation, DerivedTablesAgreeWithThePlainEvaluation) {
   for (int held = 0; held < 16; held++)
     for (int lost = held;; lost = (lost - 1) & held) {
       Game before = kings, after = kings;
-      int8_t* rights[2][4] = {
-          {&before.whiteShortCastle, &before.whiteLongCastle, &before.blackShortCastle,
-           &before.blackLongCastle},
-          {&after.whiteShortCastle, &after.whiteLongCastle, &after.blackShortCastle,
-           &after.blackLongCastle}};
+      int8_t* rights[2][4] = {{&before.whiteShortCastle, &before.whiteLongCastle,
+                               &before.blackShortCastle, &before.blackLongCastle},
+                              {&after.whiteShortCastle, &after.whiteLongCastle,
+                               &after.blackShortCastle, &after.blackLongCastle}};
       for (int bit = 0; bit < 4; bit++) {
         *rights[0][bit] = (int8_t)((held >> bit) & 1);
         *rights[1][bit] = (int8_t)((held & ~lost) >> bit & 1);
