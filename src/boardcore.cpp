@@ -1,5 +1,5 @@
-// boardcore - the bitboards and material balance kept beside the board, the
-// attack tables, and the attack test that the rules and the generator build on.
+// boardcore - the bitboards and material balance kept beside the board and
+// the attack tables that the attack test, the rules and the generator build on.
 #include <cstdlib>
 
 #include "evalweights.h"
@@ -148,38 +148,4 @@ int BoardCoreMatches(const Game* game) {
   for (int k = 0; k < 6; k++)
     if (kinds[k] != game->kindBits[k]) return 0;
   return 1;
-}
-
-// ---------------------------------------------------------------- attacks
-
-int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied, Bitboard captured,
-                   int otherKing) {
-  Bitboard enemy = game->colourBits[1 - side] & ~captured;
-  Bitboard straight = (game->kindBits[ROOK - 1] | game->kindBits[QUEEN - 1]) & enemy;
-  Bitboard diagonal = (game->kindBits[BISHOP - 1] | game->kindBits[QUEEN - 1]) & enemy;
-  if (kAttack.knight[kingSquare] & game->kindBits[KNIGHT - 1] & enemy) return 1;
-  // An enemy pawn attacks the king from the ranks ahead of the king.
-  if (kAttack.pawnAttackers[1 - side][kingSquare] & game->kindBits[PAWN - 1] & enemy) return 1;
-  if (straight && (RookAttacks(kingSquare, occupied) & straight)) return 1;
-  if (diagonal && (BishopAttacks(kingSquare, occupied) & diagonal)) return 1;
-  // Two kings side by side (or on one square) attack each other.
-  return kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1);
-}
-
-int KingAttackedOn(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
-                   int otherKing) {
-  Bitboard enemy = colours[1 - side];
-  if (kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1)) return 1;
-  if (kAttack.knight[kingSquare] & kinds[KNIGHT - 1] & enemy) return 1;
-  if (kAttack.pawnAttackers[1 - side][kingSquare] & kinds[PAWN - 1] & enemy) return 1;
-  Bitboard queens = kinds[QUEEN - 1];
-  Bitboard snipers = (kAttack.straightLines[kingSquare] & (kinds[ROOK - 1] | queens) & enemy) |
-                     (kAttack.diagonalLines[kingSquare] & (kinds[BISHOP - 1] | queens) & enemy);
-  Bitboard occupied = colours[0] | colours[1];
-  while (snipers) {
-    int sniper = __builtin_ctzll(snipers);
-    snipers &= snipers - 1;
-    if (!(kAttack.between[kingSquare][sniper] & occupied)) return 1;
-  }
-  return 0;
 }

@@ -46,10 +46,9 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
   context->nextKing = king;
   context->moverKing = SquareOf(moverKing.file, moverKing.rank);
   // Only a position whose next king is not attacked can tell checks by the move alone.
-  context->checksKnown =
-      !KingAttackedOn(parent->colourBits, parent->kindBits, next, king, context->moverKing);
+  KingLines lines = ReadKingLines(parent->colourBits, parent->kindBits, next, king);
+  context->checksKnown = !lines.checkers && !KingsTouch(king, context->moverKing);
   Bitboard occupied = parent->colourBits[0] | parent->colourBits[1];
-  Bitboard own = parent->colourBits[mover];
   Bitboard rookLines = RookAttacks(king, occupied), bishopLines = BishopAttacks(king, occupied);
   context->checkSquares[PAWN - 1] = kAttack.pawnAttackers[mover][king];
   context->checkSquares[KNIGHT - 1] = kAttack.knight[king];
@@ -58,16 +57,7 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
   context->checkSquares[QUEEN - 1] = rookLines | bishopLines;
   context->checkSquares[KING - 1] = kAttack.king[king];  // kings side by side
   // Mover's pieces that stand alone between the next king and a mover's slider.
-  Bitboard queens = parent->kindBits[QUEEN - 1];
-  Bitboard snipers = (kAttack.straightLines[king] & (parent->kindBits[ROOK - 1] | queens) & own) |
-                     (kAttack.diagonalLines[king] & (parent->kindBits[BISHOP - 1] | queens) & own);
-  context->discoverers = 0;
-  while (snipers) {
-    int sniper = __builtin_ctzll(snipers);
-    snipers &= snipers - 1;
-    Bitboard between = kAttack.between[king][sniper] & occupied;
-    if (between && !(between & (between - 1))) context->discoverers |= between & own;
-  }
+  context->discoverers = lines.blockers & parent->colourBits[mover];
   ReadLeafTotals(parent, context);
   ReadFreeMovers(parent, next, king, context);
 }
@@ -148,7 +138,8 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
   int nextKingSquare = SquareOf(nextKing.file, nextKing.rank);
   // Without the parent's facts, a king out of check is asked of the bitboards.
   if ((context == nullptr || !context->checksKnown) && score >= bound && 0 >= bound &&
-      !KingAttackedOn(colours, kinds, side, nextKingSquare, moverKing))
+      !KingSquareAttacked(colours, kinds, side, nextKingSquare, colours[0] | colours[1], 0,
+                          moverKing))
     return score;
   int inCheck;
   if (AnyLegalMove(colours, kinds, side, nextKingSquare, moverKing, &inCheck)) return score;

@@ -186,16 +186,68 @@ inline void ClearCode(Game* game, int file, int rank) {
   game->materialBalance -= code >= -KING && code <= KING ? kBalance.values[code + KING][square]
                                                          : PieceBalance(code, file, rank);
 }
-// Whether the king of side on kingSquare is attacked in the position that
-// the bitboards describe; otherKing is the other king's square.
-int KingAttackedOn(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
-                   int otherKing);
-// Whether the king of side standing on kingSquare would be attacked, with
-// occupied the squares that block lines and captured the squares whose pieces
-// no longer attack (a piece just taken there); otherKing is the square of the
-// other king, which attacks its neighbours.
-int SquareAttacked(const Game* game, int side, int kingSquare, Bitboard occupied, Bitboard captured,
-                   int otherKing);
+// Whether kings on these two squares stand side by side (or on one square):
+// two kings attack each other.
+inline int KingsTouch(int a, int b) {
+  return a == b || ((kAttack.king[a] >> b) & 1);
+}
+
+// The pieces of colour by, kings aside, that attack square, with occupied the
+// squares that block lines. The engine's one attack test: check, castling,
+// king steps, the legality of moves and the leaf scorer all ask it.
+inline Bitboard AttackersTo(const Bitboard colours[2], const Bitboard kinds[6], int by, int square,
+                            Bitboard occupied) {
+  Bitboard theirs = colours[by];
+  Bitboard queens = kinds[QUEEN - 1];
+  Bitboard straight = (kinds[ROOK - 1] | queens) & theirs & kAttack.straightLines[square];
+  Bitboard diagonal = (kinds[BISHOP - 1] | queens) & theirs & kAttack.diagonalLines[square];
+  Bitboard attackers = (kAttack.knight[square] & kinds[KNIGHT - 1] & theirs) |
+                       (kAttack.pawnAttackers[by][square] & kinds[PAWN - 1] & theirs);
+  if (straight) attackers |= RookAttacks(square, occupied) & straight;
+  if (diagonal) attackers |= BishopAttacks(square, occupied) & diagonal;
+  return attackers;
+}
+
+// Whether the king of side standing on square would be attacked, with
+// occupied the squares that block lines and captured the squares whose
+// pieces no longer attack (a piece just taken there); otherKing is the
+// square of the other king.
+inline int KingSquareAttacked(const Bitboard colours[2], const Bitboard kinds[6], int side,
+                              int square, Bitboard occupied, Bitboard captured, int otherKing) {
+  return (AttackersTo(colours, kinds, 1 - side, square, occupied) & ~captured) != 0 ||
+         KingsTouch(square, otherKing);
+}
+
+// What the lines of a king say: the enemy pieces that check it (kings
+// aside), and the blockers, pieces of either colour standing alone between
+// it and an enemy slider. The king's own blockers are pinned; the enemy's
+// uncover a check when they leave the line.
+struct KingLines {
+  Bitboard checkers;
+  Bitboard blockers;
+};
+inline KingLines ReadKingLines(const Bitboard colours[2], const Bitboard kinds[6], int side,
+                               int kingSquare) {
+  Bitboard enemy = colours[1 - side];
+  Bitboard occupied = colours[0] | colours[1];
+  Bitboard queens = kinds[QUEEN - 1];
+  KingLines lines;
+  lines.checkers = (kAttack.knight[kingSquare] & kinds[KNIGHT - 1] & enemy) |
+                   (kAttack.pawnAttackers[1 - side][kingSquare] & kinds[PAWN - 1] & enemy);
+  lines.blockers = 0;
+  // Enemy sliders on the king's lines: with nothing between they check, with
+  // one piece between it blocks.
+  Bitboard snipers = (kAttack.straightLines[kingSquare] & (kinds[ROOK - 1] | queens) & enemy) |
+                     (kAttack.diagonalLines[kingSquare] & (kinds[BISHOP - 1] | queens) & enemy);
+  while (snipers) {
+    int sniper = __builtin_ctzll(snipers);
+    snipers &= snipers - 1;
+    Bitboard between = kAttack.between[kingSquare][sniper] & occupied;
+    if (!between) lines.checkers |= Bitboard(1) << sniper;
+    else if (!(between & (between - 1))) lines.blockers |= between;
+  }
+  return lines;
+}
 
 // ---------------------------------------------------------------- interf
 void SqrToStr(uint16_t square, char* text);
@@ -226,9 +278,8 @@ int PawnCanMove(const Move* move, const Game* game);
 int EmptyPath(const Move* move, const Game* game);
 int IsPossible(const char* text, const Game* game, int report);
 int IsLegal(const char* text, const Game* game, int report);
-// IsLegal of a generated move, silent; inCheck is InCheck of the side to
-// move in game when the caller knows it, else -1.
-int IsLegalMove(const Move* move, const Game* game, int inCheck);
+// IsLegal of a generated move, silent.
+int IsLegalMove(const Move* move, const Game* game);
 int PieceCanMove(const Move* move, const Game* game);
 int TahFigurou2(const Move* move, const Game* game);
 int FindPiece(Square square, const Game* game, const PieceEntry* list, int* index);

@@ -26,24 +26,10 @@ void ReadFacts(const Game* game, NodeFacts* facts) {
   facts->occupied = occupied;
   facts->enemy = enemy;
 
-  Bitboard checkers = (kAttack.knight[square] & game->kindBits[KNIGHT - 1] & enemy) |
-                      (kAttack.pawnAttackers[1 - side][square] & game->kindBits[PAWN - 1] & enemy);
-  // Enemy sliders on the king's lines: with nothing between they check, with
-  // one own piece between they pin it.
-  Bitboard queens = game->kindBits[QUEEN - 1];
-  Bitboard snipers =
-      (kAttack.straightLines[square] & (game->kindBits[ROOK - 1] | queens) & enemy) |
-      (kAttack.diagonalLines[square] & (game->kindBits[BISHOP - 1] | queens) & enemy);
-  Bitboard pinned = 0;
-  while (snipers) {
-    int sniper = __builtin_ctzll(snipers);
-    snipers &= snipers - 1;
-    Bitboard between = kAttack.between[square][sniper] & occupied;
-    if (!between) checkers |= Bitboard(1) << sniper;
-    else if (!(between & (between - 1))) pinned |= between & own;
-  }
+  KingLines lines = ReadKingLines(game->colourBits, game->kindBits, side, square);
+  Bitboard checkers = lines.checkers, pinned = lines.blockers & own;
   facts->pinned = pinned;
-  int kingsTouch = square == otherKing || ((kAttack.king[square] >> otherKing) & 1);
+  int kingsTouch = KingsTouch(square, otherKing);
   facts->inCheck = checkers != 0 || kingsTouch;
   Bitboard ends = ~Bitboard(0);
   if (kingsTouch || (checkers & (checkers - 1))) ends = 0;  // only the king can move
@@ -183,48 +169,22 @@ static int OtherPieceCanMove(const Bitboard colours[2], const Bitboard kinds[6],
 // not attacked.
 static int KingCanStep(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
                        int otherKing) {
-  Bitboard own = colours[side], enemy = colours[1 - side];
-  Bitboard occupied = own | enemy;
-  Bitboard queens = kinds[QUEEN - 1];
-  Bitboard enemyStraight = (kinds[ROOK - 1] | queens) & enemy;
-  Bitboard enemyDiagonal = (kinds[BISHOP - 1] | queens) & enemy;
-  Bitboard steps = kAttack.king[kingSquare] & ~own & ~kinds[KING - 1];
+  Bitboard occupied = colours[0] | colours[1];
+  Bitboard steps = kAttack.king[kingSquare] & ~colours[side] & ~kinds[KING - 1];
   while (steps) {
     int to = __builtin_ctzll(steps);
     steps &= steps - 1;
     Bitboard after = (occupied & ~Bit(kingSquare)) | Bit(to);
-    Bitboard taken = ~Bit(to);
-    Bitboard knights = kinds[KNIGHT - 1] & enemy & taken;
-    Bitboard pawns = kinds[PAWN - 1] & enemy & taken;
-    if ((kAttack.knight[to] & knights) || (kAttack.pawnAttackers[1 - side][to] & pawns)) continue;
-    if ((kAttack.king[to] >> otherKing) & 1) continue;
-    if (RookAttacks(to, after) & enemyStraight & taken) continue;
-    if (BishopAttacks(to, after) & enemyDiagonal & taken) continue;
-    return 1;
+    if (!KingSquareAttacked(colours, kinds, side, to, after, Bit(to), otherKing)) return 1;
   }
   return 0;
 }
 
 int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
                  int otherKing, int* inCheck) {
-  Bitboard own = colours[side], enemy = colours[1 - side];
-  Bitboard occupied = own | enemy;
-  Bitboard queens = kinds[QUEEN - 1];
-  Bitboard enemyStraight = (kinds[ROOK - 1] | queens) & enemy;
-  Bitboard enemyDiagonal = (kinds[BISHOP - 1] | queens) & enemy;
-  Bitboard checkers = (kAttack.knight[kingSquare] & kinds[KNIGHT - 1] & enemy) |
-                      (kAttack.pawnAttackers[1 - side][kingSquare] & kinds[PAWN - 1] & enemy);
-  Bitboard snipers = (kAttack.straightLines[kingSquare] & enemyStraight) |
-                     (kAttack.diagonalLines[kingSquare] & enemyDiagonal);
-  Bitboard pinned = 0;
-  while (snipers) {
-    int sniper = __builtin_ctzll(snipers);
-    snipers &= snipers - 1;
-    Bitboard between = kAttack.between[kingSquare][sniper] & occupied;
-    if (!between) checkers |= Bit(sniper);
-    else if (!(between & (between - 1))) pinned |= between & own;
-  }
-  int kingsTouch = kingSquare == otherKing || ((kAttack.king[kingSquare] >> otherKing) & 1);
+  KingLines lines = ReadKingLines(colours, kinds, side, kingSquare);
+  Bitboard checkers = lines.checkers, pinned = lines.blockers & colours[side];
+  int kingsTouch = KingsTouch(kingSquare, otherKing);
   *inCheck = checkers != 0 || kingsTouch;
 
   // Out of check another piece nearly always moves; in check the king's

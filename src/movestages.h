@@ -48,11 +48,10 @@ constexpr bool IsStraightStage(Stage stage) {
 // A candidate tried by the full legality test: castling, en passant, and
 // pieces whose list entry does not match the board.
 template <class Sink>
-inline int TryFully(const Game* game, const NodeFacts& facts, Sink* out, int ff, int fr, int tf,
-                    int tr, int promotion) {
+inline int TryFully(const Game* game, Sink* out, int ff, int fr, int tf, int tr, int promotion) {
   if (!OnBoard(tf, tr)) return 0;
   Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
-  if (!IsLegalMove(&move, game, facts.inCheck)) return 0;
+  if (!IsLegalMove(&move, game)) return 0;
   return out->Add(ff, fr, tf, tr, promotion);
 }
 
@@ -95,12 +94,12 @@ inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard reached) {
 // rays up to the first piece, through the full test. Kept out of line, as
 // real games never come here.
 template <class F, class Sink>
-[[gnu::cold, gnu::noinline]] int SlidingPieceFully(const Game* game, const NodeFacts& facts,
-                                                   Sink* out, int ff, int fr, Bitboard mask) {
+[[gnu::cold, gnu::noinline]] int SlidingPieceFully(const Game* game, Sink* out, int ff, int fr,
+                                                   Bitboard mask) {
   for (int d = 0; d < 4; d++)
     for (int tf = ff + F::steps[d][0], tr = fr + F::steps[d][1]; OnBoard(tf, tr);
          tf += F::steps[d][0], tr += F::steps[d][1]) {
-      if ((mask & Bit(SquareOf(tf, tr))) && TryFully(game, facts, out, ff, fr, tf, tr, 0)) return 1;
+      if ((mask & Bit(SquareOf(tf, tr))) && TryFully(game, out, ff, fr, tf, tr, 0)) return 1;
       if (game->board[tf][tr] != 0) break;
     }
   return 0;
@@ -114,7 +113,7 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
   using F = Family<kStraightFamily>;
   out->BeginPiece(ff, fr);
   if (game->board[ff][fr] != kind)  // a list that disagrees with the board
-    return SlidingPieceFully<F>(game, facts, out, ff, fr, mask);
+    return SlidingPieceFully<F>(game, out, ff, fr, mask);
   int from = SquareOf(ff, fr);
   Bitboard reached = F::Attacks(from, facts.occupied) & PieceTargets(facts, from) & mask;
   if (!reached) return 0;  // the usual answer for a capture list
@@ -147,7 +146,7 @@ int PawnMoves(const Game* game, const NodeFacts& facts, Sink* out, int ff, int f
     if (facts.occupied & Bit(to)) {
       if ((allowed & Bit(to)) && out->Add(ff, fr, tf, r1, promotion)) return 1;
     } else if (!capturesOnly && game->epFile == tf && r1 == (facts.side == 0 ? 5 : 2)) {
-      if (TryFully(game, facts, out, ff, fr, tf, r1, promotion)) return 1;  // en passant
+      if (TryFully(game, out, ff, fr, tf, r1, promotion)) return 1;  // en passant
     }
   }
   return 0;
@@ -179,11 +178,13 @@ inline int CanCastle(const Game* game, const NodeFacts& facts, int kingSide) {
   int king = SquareOf(4, home);
   int crossed = SquareOf(kingSide ? 5 : 3, home), reached = SquareOf(kingSide ? 6 : 2, home);
   Bitboard withoutKing = facts.occupied & ~Bit(king);
-  if (SquareAttacked(game, facts.side, crossed, withoutKing | Bit(crossed), 0, facts.otherKing))
+  if (KingSquareAttacked(game->colourBits, game->kindBits, facts.side, crossed,
+                         withoutKing | Bit(crossed), 0, facts.otherKing))
     return 0;
   int corner = SquareOf(kingSide ? 7 : 0, home);
   Bitboard after = (withoutKing & ~Bit(corner)) | Bit(reached) | Bit(crossed);
-  return !SquareAttacked(game, facts.side, reached, after, 0, facts.otherKing);
+  return !KingSquareAttacked(game->colourBits, game->kindBits, facts.side, reached, after, 0,
+                             facts.otherKing);
 }
 
 constexpr int kKingSteps[8][2] = {{1, 0}, {1, -1},  {1, 1},  {0, -1},
@@ -192,14 +193,14 @@ constexpr int kKingSteps[8][2] = {{1, 0}, {1, -1},  {1, 1},  {0, -1},
 // A king whose entry disagrees with the board: both castlings and the eight
 // steps through the full test. Kept out of line, as real games never come here.
 template <class Sink>
-[[gnu::cold, gnu::noinline]] int KingMovesFully(const Game* game, const NodeFacts& facts, Sink* out,
-                                                int f, int r, Bitboard mask, int capturesOnly) {
+[[gnu::cold, gnu::noinline]] int KingMovesFully(const Game* game, Sink* out, int f, int r,
+                                                Bitboard mask, int capturesOnly) {
   static constexpr int kAll[10][2] = {{2, 0},  {-2, 0}, {1, 0},   {1, -1}, {1, 1},
                                       {0, -1}, {0, 1},  {-1, -1}, {-1, 0}, {-1, 1}};
   for (const auto& s : kAll) {
     int tf = f + s[0], tr = r + s[1];
     if (capturesOnly && !(OnBoard(tf, tr) && (mask & Bit(SquareOf(tf, tr))))) continue;
-    if (TryFully(game, facts, out, f, r, tf, tr, 0)) return 1;
+    if (TryFully(game, out, f, r, tf, tr, 0)) return 1;
   }
   return 0;
 }
@@ -213,14 +214,14 @@ int KingMoves(const Game* game, const NodeFacts& facts, Sink* out, Bitboard mask
   int f = king.file, r = king.rank;
   out->BeginPiece(f, r);
   if (game->board[f][r] != king.kind)  // a list that disagrees with the board
-    return KingMovesFully(game, facts, out, f, r, mask, capturesOnly);
+    return KingMovesFully(game, out, f, r, mask, capturesOnly);
   if (!capturesOnly) {
     int shortRight = facts.side == 0 ? game->whiteShortCastle : game->blackShortCastle;
     int longRight = facts.side == 0 ? game->whiteLongCastle : game->blackLongCastle;
     int home = facts.side == 0 ? 0 : 7;
     if (f != 4 || r != home) {  // a right without the king at home: the full test decides
-      if (shortRight && TryFully(game, facts, out, f, r, f + 2, r, 0)) return 1;
-      if (longRight && TryFully(game, facts, out, f, r, f - 2, r, 0)) return 1;
+      if (shortRight && TryFully(game, out, f, r, f + 2, r, 0)) return 1;
+      if (longRight && TryFully(game, out, f, r, f - 2, r, 0)) return 1;
     } else {
       if (shortRight && CanCastle(game, facts, 1) && out->Add(f, r, f + 2, r, 0)) return 1;
       if (longRight && CanCastle(game, facts, 0) && out->Add(f, r, f - 2, r, 0)) return 1;
@@ -235,7 +236,9 @@ int KingMoves(const Game* game, const NodeFacts& facts, Sink* out, Bitboard mask
     int to = SquareOf(tf, tr);
     if (!(allowed & Bit(to))) continue;
     Bitboard occupied = (facts.occupied & ~Bit(from)) | Bit(to);
-    if (SquareAttacked(game, facts.side, to, occupied, Bit(to), facts.otherKing)) continue;
+    if (KingSquareAttacked(game->colourBits, game->kindBits, facts.side, to, occupied, Bit(to),
+                           facts.otherKing))
+      continue;
     if (out->Add(f, r, tf, tr, 0)) return 1;
   }
   return 0;
@@ -257,7 +260,7 @@ template <class Sink>
     int tf = isPawn ? pawn[k][0] : f + kKnightJumps[k][0];
     int tr = isPawn ? pawn[k][1] : r + kKnightJumps[k][1];
     if (s.capturesOnly && !(OnBoard(tf, tr) && (s.mask & Bit(SquareOf(tf, tr))))) continue;
-    if (TryFully(game, s.facts, out, f, r, tf, tr, isPawn ? pawn[k][2] : 0)) return 1;
+    if (TryFully(game, out, f, r, tf, tr, isPawn ? pawn[k][2] : 0)) return 1;
   }
   return 0;
 }

@@ -31,115 +31,67 @@ int IsMoveStr(const char* text) {
 
 // ---------------------------------------------------------------- check
 
-// The first piece met walking from (file, rank) in direction (df, dr), or 0.
-static inline PieceCode FirstOnRay(const PieceCode board[8][8], int file, int rank, int df,
-                                   int dr) {
-  for (file += df, rank += dr; OnBoard(file, rank); file += df, rank += dr) {
-    PieceCode code = board[file][rank];
-    if (code != 0) return code;
-  }
-  return 0;
-}
-
-// Whether the king of side on (kf, kr) is attacked on board; (okf, okr) is
-// the other king's square. Works outwards from the king and stops at the
-// first attacker found.
-static int KingAttacked(const PieceCode board[8][8], int side, int kf, int kr, int okf, int okr) {
-  int sign = side == 0 ? -1 : 1;  // sign of the attackers' codes
-  PieceCode rook = (PieceCode)(sign * ROOK), queen = (PieceCode)(sign * QUEEN);
-  PieceCode bishop = (PieceCode)(sign * BISHOP), knight = (PieceCode)(sign * KNIGHT);
-  PieceCode pawn = (PieceCode)(sign * PAWN);
-
-  static const int straight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  for (const auto& d : straight) {
-    PieceCode code = FirstOnRay(board, kf, kr, d[0], d[1]);
-    if (code == rook || code == queen) return 1;
-  }
-  int pawnRank = side == 0 ? kr + 1 : kr - 1;
-  if (OnBoard(kf + 1, pawnRank) && board[kf + 1][pawnRank] == pawn) return 1;
-  if (OnBoard(kf - 1, pawnRank) && board[kf - 1][pawnRank] == pawn) return 1;
-  static const int diagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  for (const auto& d : diagonal) {
-    PieceCode code = FirstOnRay(board, kf, kr, d[0], d[1]);
-    if (code == bishop || code == queen) return 1;
-  }
-  static const int jumps[8][2] = {{1, 2}, {1, -2}, {-1, 2}, {-1, -2},
-                                  {2, 1}, {2, -1}, {-2, 1}, {-2, -1}};
-  for (const auto& j : jumps) {
-    int f = kf + j[0], r = kr + j[1];
-    if (OnBoard(f, r) && board[f][r] == knight) return 1;
-  }
-  // Two kings side by side attack each other.
-  return abs(kr - okr) <= 1 && abs(kf - okf) <= 1;
-}
-
 int InCheck(int side, const Game* game) {
   const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
   const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
-  return SquareAttacked(game, side, SquareOf(king.file, king.rank),
-                        game->colourBits[0] | game->colourBits[1], 0,
-                        SquareOf(other.file, other.rank));
+  return KingSquareAttacked(game->colourBits, game->kindBits, side, SquareOf(king.file, king.rank),
+                            game->colourBits[0] | game->colourBits[1], 0,
+                            SquareOf(other.file, other.rank));
+}
+
+// Takes the piece of code off square in the bitboards, if there is one.
+static void LiftBits(Bitboard colours[2], Bitboard kinds[6], int square, PieceCode code) {
+  if (code == 0) return;
+  Bitboard keep = ~(Bitboard(1) << square);
+  colours[code > 0 ? 0 : 1] &= keep;
+  int kind = code > 0 ? code : -code;
+  if (kind <= KING) kinds[kind - 1] &= keep;
+}
+
+// Puts a piece of code on square in the bitboards, if there is one.
+static void DropBits(Bitboard colours[2], Bitboard kinds[6], int square, PieceCode code) {
+  if (code == 0) return;
+  Bitboard bit = Bitboard(1) << square;
+  colours[code > 0 ? 0 : 1] |= bit;
+  int kind = code > 0 ? code : -code;
+  if (kind <= KING) kinds[kind - 1] |= bit;
 }
 
 // Whether the king of side stands attacked once move is played on game. Only
-// the board and the kings' squares decide that, so the move is played on a
-// copy of the board alone, the way move execution would play it: a capture
-// replaces the taken piece, en passant also clears the passed pawn, and
-// castling brings the rook beside the king.
+// where the pieces stand and the kings' squares decide that, so the move is
+// played on copies of the bitboards alone, the way move execution would play
+// it: a capture replaces the taken piece, en passant also clears the passed
+// pawn, and castling brings the rook beside the king.
 static int LeavesKingAttacked(const Game* game, const Move& move, int side) {
-  PieceCode board[8][8];
-  memcpy(board, game->board, sizeof board);
+  Bitboard colours[2] = {game->colourBits[0], game->colourBits[1]};
+  Bitboard kinds[6];
+  for (int k = 0; k < 6; k++) kinds[k] = game->kindBits[k];
   const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
   const PieceEntry& other = side == 0 ? game->blackPieces[0] : game->whitePieces[0];
   int kf = king.file, kr = king.rank;
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
-  PieceCode p = board[ff][fr];
-  if (board[tf][tr] == 0 && tf == game->epFile && (p == PAWN || p == -PAWN) && ff != tf)
-    board[tf][game->sideToMove == 0 ? 4 : 3] = 0;
-  board[tf][tr] = p;
-  board[ff][fr] = 0;
+  PieceCode p = game->board[ff][fr];
+  PieceCode t = game->board[tf][tr];
+  if (t == 0 && tf == game->epFile && (p == PAWN || p == -PAWN) && ff != tf) {
+    int passed = tf + 8 * (game->sideToMove == 0 ? 4 : 3);
+    LiftBits(colours, kinds, passed, game->board[tf][passed >> 3]);
+  }
+  LiftBits(colours, kinds, SquareOf(tf, tr), t);
+  LiftBits(colours, kinds, SquareOf(ff, fr), p);
+  DropBits(colours, kinds, SquareOf(tf, tr), p);
   if (p == KING || p == -KING) {
     if (ff == kf && fr == kr) kf = tf, kr = tr;
     if (ff == 4 && (fr == 0 || fr == 7) && (tf == 6 || tf == 2)) {
-      int corner = tf == 6 ? 7 : 0, beside = tf == 6 ? 5 : 3;
-      board[beside][fr] = board[corner][fr];
-      board[corner][fr] = 0;
+      // The square beside the king takes whatever stood in the corner.
+      int cornerFile = tf == 6 ? 7 : 0, besideFile = tf == 6 ? 5 : 3;
+      PieceCode rook = game->board[cornerFile][fr];
+      LiftBits(colours, kinds, SquareOf(besideFile, fr), game->board[besideFile][fr]);
+      LiftBits(colours, kinds, SquareOf(cornerFile, fr), rook);
+      DropBits(colours, kinds, SquareOf(besideFile, fr), rook);
     }
   }
-  return KingAttacked(board, side, kf, kr, other.file, other.rank);
-}
-
-// For a move of a piece other than the king, and no en-passant capture, from
-// a position where the king of side is not attacked: the only attack the move
-// can open is a discovered one, along the line from the king through the
-// from-square. Walks that line as the board will be after the move.
-static int UncoversKing(const Game* game, const Move& move, int side) {
-  const PieceEntry& king = side == 0 ? game->whitePieces[0] : game->blackPieces[0];
-  int df = move.from.file - king.file, dr = move.from.rank - king.rank;
-  if (df == 0 && dr == 0) return 0;
-  if (df != 0 && dr != 0 && abs(df) != abs(dr)) return 0;  // not on one line with the king
-  int sx = (df > 0) - (df < 0), sy = (dr > 0) - (dr < 0);
-  int sign = side == 0 ? -1 : 1;  // sign of the attackers' codes
-  PieceCode slider = (PieceCode)(sign * (sx == 0 || sy == 0 ? ROOK : BISHOP));
-  PieceCode queen = (PieceCode)(sign * QUEEN);
-  for (int f = king.file + sx, r = king.rank + sy; OnBoard(f, r); f += sx, r += sy) {
-    if (f == move.to.file && r == move.to.rank) return 0;      // the moved piece blocks the line
-    if (f == move.from.file && r == move.from.rank) continue;  // left empty by the move
-    PieceCode code = game->board[f][r];
-    if (code != 0) return code == slider || code == queen;
-  }
-  return 0;
-}
-
-// Whether the move leaves the king of side attacked; attackedNow tells
-// whether it is attacked before the move (-1: not known).
-static int MoveLeavesKingAttacked(const Game* game, const Move& move, int side, int attackedNow) {
-  PieceCode p = game->board[move.from.file][move.from.rank];
-  int enPassant = game->board[move.to.file][move.to.rank] == 0 && move.to.file == game->epFile &&
-                  (p == PAWN || p == -PAWN) && move.from.file != move.to.file;
-  if (attackedNow == 0 && p != KING && p != -KING && !enPassant)
-    return UncoversKing(game, move, side);
-  return LeavesKingAttacked(game, move, side);
+  return KingSquareAttacked(colours, kinds, side, SquareOf(kf, kr), colours[0] | colours[1], 0,
+                            SquareOf(other.file, other.rank));
 }
 
 // ---------------------------------------------------------------- geometry
@@ -272,8 +224,7 @@ int IsPossible(const char* text, const Game* game, int report) {
 }
 
 // The rules of IsLegal on a move record; text names the move in reports.
-static int LegalMove(const Move& move, const Game* game, int report, const char* text,
-                     int attackedNow) {
+static int LegalMove(const Move& move, const Game* game, int report, const char* text) {
   PieceCode p = game->board[move.from.file][move.from.rank];
   PieceCode t = game->board[move.to.file][move.to.rank];
   int side = game->sideToMove;
@@ -306,7 +257,7 @@ static int LegalMove(const Move& move, const Game* game, int report, const char*
     Report(report, "no promotion piece", text);
     return 0;
   }
-  if (MoveLeavesKingAttacked(game, move, side, attackedNow)) {
+  if (LeavesKingAttacked(game, move, side)) {
     Report(report, "moving into check", text);
     return 0;
   }
@@ -316,11 +267,11 @@ static int LegalMove(const Move& move, const Game* game, int report, const char*
 int IsLegal(const char* text, const Game* game, int report) {
   Move move = MoveFromText(text);
   move.promotion = (uint8_t)(text[4] != 0 ? StrToPrm(text + 4) : 0);
-  return LegalMove(move, game, report, text, -1);
+  return LegalMove(move, game, report, text);
 }
 
-int IsLegalMove(const Move* move, const Game* game, int inCheck) {
-  return LegalMove(*move, game, 0, nullptr, inCheck);
+int IsLegalMove(const Move* move, const Game* game) {
+  return LegalMove(*move, game, 0, nullptr);
 }
 
 // ---------------------------------------------------------------- piece lists

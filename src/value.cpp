@@ -43,7 +43,8 @@ int QuickEvaluate(const Game* game) {
   int other = SquareOf(kings[1 - side]->file, kings[1 - side]->rank);
   // Most positions prove a legal move at once: not in check, with a piece
   // that no pin can hold.
-  if (!KingAttackedOn(game->colourBits, game->kindBits, side, king, other) &&
+  if (!KingSquareAttacked(game->colourBits, game->kindBits, side, king,
+                          game->colourBits[0] | game->colourBits[1], 0, other) &&
       UnpinnableMoveExists(game->colourBits[side], game->colourBits[0] | game->colourBits[1],
                            game->kindBits, side, king))
     return QuickEvaluateM(game);
