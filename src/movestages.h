@@ -348,28 +348,29 @@ StageEnd SlidingEntries(const Game* game, const NodeFacts& facts, Sink* out, int
 }
 
 template <class Sink>
-StageEnd AdvanceSliding(const Game* game, MoveStream* s, Sink* out, Stage stage, int oneChunk,
-                        int start) {
-  int sign = s->facts.side == 0 ? 1 : -1;
+StageEnd AdvanceSliding(const Game* game, const MoveStream& s, Sink* out, Stage stage, int* entry,
+                        int oneChunk, int start) {
   // No piece of the kind on the board: no list entry of it to walk to.
-  if (!(game->kindBits[SlidingKind(stage) - 1] & game->colourBits[s->facts.side])) s->entry = 16;
-  int kind = sign * SlidingKind(stage);
+  if (!(game->kindBits[SlidingKind(stage) - 1] & game->colourBits[s.facts.side])) {
+    *entry = 16;
+    return kStageWalked;
+  }
+  int kind = (s.facts.side == 0 ? 1 : -1) * SlidingKind(stage);
   return IsStraightStage(stage)
-             ? SlidingEntries<true>(game, s->facts, out, kind, s->mask, &s->entry, oneChunk, start)
-             : SlidingEntries<false>(game, s->facts, out, kind, s->mask, &s->entry, oneChunk,
-                                     start);
+             ? SlidingEntries<true>(game, s.facts, out, kind, s.mask, entry, oneChunk, start)
+             : SlidingEntries<false>(game, s.facts, out, kind, s.mask, entry, oneChunk, start);
 }
 
 template <class Sink>
-StageEnd AdvancePawnsAndKnights(const Game* game, MoveStream* s, Sink* out, int oneChunk,
-                                int start) {
-  const PieceEntry* pieces = s->facts.side == 0 ? game->whitePieces : game->blackPieces;
+StageEnd AdvancePawnsAndKnights(const Game* game, const MoveStream& s, Sink* out, int* entry,
+                                int oneChunk, int start) {
+  const PieceEntry* pieces = s.facts.side == 0 ? game->whitePieces : game->blackPieces;
   // The walk ends at the first free entry.
-  PawnAndKnightFilter filter(game, *s);
-  while (s->entry < 16 && pieces[s->entry].kind != 0) {
-    const PieceEntry& piece = pieces[s->entry++];
+  PawnAndKnightFilter filter(game, s);
+  while (*entry < 16 && pieces[*entry].kind != 0) {
+    const PieceEntry& piece = pieces[(*entry)++];
     if (filter.PassesOver(piece)) continue;
-    if (PawnOrKnightMoves(game, *s, out, piece)) return kFirstOnlyStored;
+    if (PawnOrKnightMoves(game, s, out, piece)) return kFirstOnlyStored;
     if (oneChunk && out->Count() > start) return kChunkHanded;
   }
   return kStageWalked;
@@ -380,25 +381,29 @@ StageEnd AdvancePawnsAndKnights(const Game* game, MoveStream* s, Sink* out, int 
 // when first-only mode stored its move.
 template <class Sink>
 int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
-  const PieceEntry* pieces = s->facts.side == 0 ? game->whitePieces : game->blackPieces;
   int start = out->Count();
-  while (s->stage < kStageCount) {
-    Stage stage = kStageOrder[s->stage];
+  int step = s->stage, entry = s->entry;
+  StageEnd end = kStageWalked;
+  while (step < kStageCount && end == kStageWalked) {
+    Stage stage = kStageOrder[step];
     if (stage == kKingStage) {
-      s->stage++;  // the king's moves come at once
-      if (!KingLeadsTheList(game, pieces)) return 0;
-      if (KingMoves(game, s->facts, out, s->mask, s->capturesOnly)) return 1;
-      if (oneChunk && out->Count() > start) return 0;
+      step++;  // the king's moves come at once, and only from a list led by its king
+      const PieceEntry* pieces = s->facts.side == 0 ? game->whitePieces : game->blackPieces;
+      if (!KingLeadsTheList(game, pieces)) break;
+      if (KingMoves(game, s->facts, out, s->mask, s->capturesOnly)) end = kFirstOnlyStored;
+      else if (oneChunk && out->Count() > start) end = kChunkHanded;
       continue;
     }
-    StageEnd end = IsSlidingStage(stage) ? AdvanceSliding(game, s, out, stage, oneChunk, start)
-                                         : AdvancePawnsAndKnights(game, s, out, oneChunk, start);
-    if (end == kFirstOnlyStored) return 1;
-    if (end == kChunkHanded) return 0;
-    s->stage++;
-    s->entry = 1;
+    end = IsSlidingStage(stage) ? AdvanceSliding(game, *s, out, stage, &entry, oneChunk, start)
+                                : AdvancePawnsAndKnights(game, *s, out, &entry, oneChunk, start);
+    if (end == kStageWalked) {
+      step++;
+      entry = 1;
+    }
   }
-  return 0;
+  s->stage = step;
+  s->entry = entry;
+  return end == kFirstOnlyStored;
 }
 
 // The codes of a list's sixteen entries, one byte each, in two words.
@@ -431,27 +436,32 @@ inline int SlidingStage(const Game* game, const MoveStream& s, Sink* out, const 
   return 0;
 }
 
-// What the whole walk reads once: the side's list, and for each sliding kind
-// on the board the entries that hold it.
+// What the whole walk reads once: the side's list and, when it has sliding
+// pieces, the codes of its entries.
 struct WholeWalk {
   const PieceEntry* pieces;
   int sign;
-  unsigned entries[KING];  // by kind; only the sliding kinds are filled
+  Bitboard own;
+  uint64_t codes[2];
+  unsigned queens;  // both queen stages walk these entries
 
   WholeWalk(const Game* game, const MoveStream& s)
       : pieces(s.facts.side == 0 ? game->whitePieces : game->blackPieces),
         sign(s.facts.side == 0 ? 1 : -1),
-        entries{} {
-    Bitboard own = game->colourBits[s.facts.side];
-    // A kind not on the board walks no entry.
-    Bitboard queensOn = own & game->kindBits[QUEEN - 1], rooksOn = own & game->kindBits[ROOK - 1],
-             bishopsOn = own & game->kindBits[BISHOP - 1];
-    if (!(queensOn | rooksOn | bishopsOn)) return;
-    uint64_t codes[2];
+        own(game->colourBits[s.facts.side]),
+        queens(0) {
+    Bitboard sliders =
+        own & (game->kindBits[QUEEN - 1] | game->kindBits[ROOK - 1] | game->kindBits[BISHOP - 1]);
+    if (!sliders) return;
     ReadListCodes(pieces, codes);
-    if (queensOn) entries[QUEEN - 1] = EntriesOfCode(codes, (PieceCode)(sign * QUEEN));
-    if (rooksOn) entries[ROOK - 1] = EntriesOfCode(codes, (PieceCode)(sign * ROOK));
-    if (bishopsOn) entries[BISHOP - 1] = EntriesOfCode(codes, (PieceCode)(sign * BISHOP));
+    if (own & game->kindBits[QUEEN - 1]) queens = EntriesOfCode(codes, (PieceCode)(sign * QUEEN));
+  }
+
+  // The entries of the side's pieces of kind; none when the kind is not on the board.
+  unsigned Entries(const Game* game, int kind) const {
+    if (kind == QUEEN) return queens;
+    if (!(own & game->kindBits[kind - 1])) return 0;
+    return EntriesOfCode(codes, (PieceCode)(sign * kind));
   }
 };
 
@@ -465,8 +475,9 @@ inline int WalkStagesFrom(const Game* game, const MoveStream& s, Sink* out, cons
     constexpr Stage stage = kStageOrder[kStep];
     if constexpr (IsSlidingStage(stage)) {
       constexpr int kind = SlidingKind(stage);
-      if (w.entries[kind - 1] && SlidingStage<IsStraightStage(stage)>(
-                                     game, s, out, w.pieces, w.entries[kind - 1], w.sign * kind))
+      unsigned entries = w.Entries(game, kind);
+      if (entries &&
+          SlidingStage<IsStraightStage(stage)>(game, s, out, w.pieces, entries, w.sign * kind))
         return 1;
     } else if constexpr (stage == kPawnsAndKnights) {
       // The walk of pawns and knights ends at the first free entry.
