@@ -2,8 +2,10 @@
 // the attack tables that the attack test, the rules and the generator build on.
 #include <cstdlib>
 
+#include "boardcore.h"
 #include "evalweights.h"
 #include "game.h"
+#include "testonly.h"
 
 // ---------------------------------------------------------------- tables
 

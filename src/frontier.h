@@ -4,7 +4,9 @@
 #ifndef VELMO_FRONTIER_H
 #define VELMO_FRONTIER_H
 
+#include "boardcore.h"
 #include "game.h"
+#include "movestream.h"
 
 // What scoring the moves of one position can share: the next side's king,
 // the squares from which each kind of the mover's pieces would check it, and

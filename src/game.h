@@ -1,11 +1,16 @@
 // game.h - the types, limits and globals that every unit of Velmo shares,
-// and the functions of each unit, declared once and grouped by unit.
+// and the functions of each unit that other units call, declared once and
+// grouped by unit. The fast core beneath them has its own headers
+// (boardcore.h, movestream.h, frontier.h, evalweights.h); functions only tests
+// and tools call are in testonly.h.
 #ifndef VELMO_GAME_H
 #define VELMO_GAME_H
 
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
+
+typedef uint64_t Bitboard;  // one bit per square, a1 = bit 0, b1 = bit 1, ..., h8 = bit 63
 
 // ---------------------------------------------------------------- limits
 
@@ -65,7 +70,7 @@ struct Game {
   int32_t baseTime;   // seconds per control
   int32_t increment;  // stored, never used
   int32_t timeLeft;   // the engine's own clock in seconds
-  // Kept beside the board by set-up and MakeMove (boardcore), never set by hand:
+  // Kept beside the board by set-up and MakeMove (boardcore.h), never set by hand:
   int32_t materialBalance;  // the evaluation's material and square terms, White minus Black,
                             // with every bishop counted as a further one (evalweights.h)
   uint64_t colourBits[2];   // squares holding a piece of White, of Black
@@ -85,168 +90,6 @@ constexpr int OnBoard(int file, int rank) {
 // Packs a square into 16 bits: file low, rank high.
 inline uint16_t PackSquare(Square s) {
   return (uint16_t)(s.file | (s.rank << 8));
-}
-
-// ---------------------------------------------------------------- boardcore
-typedef uint64_t Bitboard;
-constexpr int SquareOf(int file, int rank) {
-  return rank * 8 + file;
-}
-struct AttackTables {
-  Bitboard knight[64];
-  Bitboard king[64];
-  Bitboard pawnAttackers[2][64];  // squares from which a White, a Black pawn attacks a square
-  Bitboard ray[8][64];            // north, east, north-east, north-west, then the four opposites
-  Bitboard straightLines[64];     // the four straight rays from a square on an empty board
-  Bitboard diagonalLines[64];     // the four diagonal rays
-  Bitboard between[64][64];       // squares strictly between two squares on one line, else 0
-  Bitboard line[64][64];          // the whole line through two squares on one line, else 0
-};
-extern const AttackTables kAttack;
-
-// Whole lines at once: a rank or a diagonal holds at most one square of each
-// file, so one multiplication gathers its six inner squares' occupancy into
-// an index, and a table by file answers for every rank. A file is shifted
-// onto the a-file and gathered the same way along a diagonal.
-struct LineTables {
-  Bitboard rank[64];          // the rank through a square, the square left out
-  Bitboard diagonal[64];      // towards h8 and a1
-  Bitboard antiDiagonal[64];  // towards a8 and h1
-  Bitboard byFile[8][64];     // [file][inner occupancy]: what a slider there sees along its
-                              // line, as files, repeated on every rank
-  Bitboard aFile[8][64];      // [rank][inner occupancy]: what a slider on the a-file sees along it
-};
-extern const LineTables kLines;
-constexpr Bitboard kFileA = 0x0101010101010101ULL;
-// The occupancy of files b to g of a line holding one square per file.
-constexpr int InnerFiles(Bitboard lineOccupancy) {
-  return (int)((lineOccupancy * 0x0202020202020202ULL) >> 58);
-}
-// The occupancy of ranks 2 to 7 of the a-file.
-constexpr int InnerRanks(Bitboard aFileOccupancy) {
-  return (int)((aFileOccupancy * 0x0080402010080400ULL) >> 58);
-}
-inline Bitboard AlongLine(Bitboard line, int square, Bitboard occupied) {
-  return line & kLines.byFile[square & 7][InnerFiles(line & occupied)];
-}
-inline Bitboard AlongFile(int square, Bitboard occupied) {
-  int file = square & 7;
-  return kLines.aFile[square >> 3][InnerRanks(kFileA & (occupied >> file))] << file;
-}
-inline Bitboard RookAttacks(int square, Bitboard occupied) {
-  return AlongLine(kLines.rank[square], square, occupied) | AlongFile(square, occupied);
-}
-inline Bitboard BishopAttacks(int square, Bitboard occupied) {
-  return AlongLine(kLines.diagonal[square], square, occupied) |
-         AlongLine(kLines.antiDiagonal[square], square, occupied);
-}
-
-// Recomputes everything boardcore keeps beside the board from the board and
-// the piece lists; set-up calls it once the position stands.
-void SyncBoardCore(Game* game);
-// 1 when the kept bitboards and material balance agree with the board and lists.
-int BoardCoreMatches(const Game* game);
-// Material and square value of one piece of code standing on (file, rank),
-// with a bishop counted as a further one, plus its square weight; White positive.
-int PieceBalance(PieceCode code, int file, int rank);
-// PieceBalance by [code + KING][square], for the codes of real pieces.
-struct BalanceTable {
-  int16_t values[13][64];
-};
-extern const BalanceTable kBalance;
-
-inline void AddCodeBits(Game* game, int square, PieceCode code) {
-  Bitboard bit = Bitboard(1) << square;
-  game->colourBits[code > 0 ? 0 : 1] |= bit;
-  int kind = code > 0 ? code : -code;
-  if (kind <= KING) game->kindBits[kind - 1] |= bit;
-}
-
-// Puts a piece on an empty square, keeping the board, the bitboards and the
-// material balance together (the piece lists are the caller's).
-inline void PlaceCode(Game* game, int file, int rank, PieceCode code) {
-  game->board[file][rank] = code;
-  if (code == 0) return;
-  int square = SquareOf(file, rank);
-  AddCodeBits(game, square, code);
-  game->materialBalance += code >= -KING && code <= KING ? kBalance.values[code + KING][square]
-                                                         : PieceBalance(code, file, rank);
-}
-
-// Empties a square, keeping the board, the bitboards and the balance together.
-inline void ClearCode(Game* game, int file, int rank) {
-  PieceCode code = game->board[file][rank];
-  if (code == 0) return;
-  game->board[file][rank] = 0;
-  int square = SquareOf(file, rank);
-  Bitboard keep = ~(Bitboard(1) << square);
-  game->colourBits[code > 0 ? 0 : 1] &= keep;
-  int kind = code > 0 ? code : -code;
-  if (kind <= KING) game->kindBits[kind - 1] &= keep;
-  game->materialBalance -= code >= -KING && code <= KING ? kBalance.values[code + KING][square]
-                                                         : PieceBalance(code, file, rank);
-}
-// Whether kings on these two squares stand side by side (or on one square):
-// two kings attack each other.
-inline int KingsTouch(int a, int b) {
-  return a == b || ((kAttack.king[a] >> b) & 1);
-}
-
-// The pieces of colour by, kings aside, that attack square, with occupied the
-// squares that block lines. The engine's one attack test: check, castling,
-// king steps, the legality of moves and the leaf scorer all ask it.
-inline Bitboard AttackersTo(const Bitboard colours[2], const Bitboard kinds[6], int by, int square,
-                            Bitboard occupied) {
-  Bitboard theirs = colours[by];
-  Bitboard queens = kinds[QUEEN - 1];
-  Bitboard straight = (kinds[ROOK - 1] | queens) & theirs & kAttack.straightLines[square];
-  Bitboard diagonal = (kinds[BISHOP - 1] | queens) & theirs & kAttack.diagonalLines[square];
-  Bitboard attackers = (kAttack.knight[square] & kinds[KNIGHT - 1] & theirs) |
-                       (kAttack.pawnAttackers[by][square] & kinds[PAWN - 1] & theirs);
-  if (straight) attackers |= RookAttacks(square, occupied) & straight;
-  if (diagonal) attackers |= BishopAttacks(square, occupied) & diagonal;
-  return attackers;
-}
-
-// Whether the king of side standing on square would be attacked, with
-// occupied the squares that block lines and captured the squares whose
-// pieces no longer attack (a piece just taken there); otherKing is the
-// square of the other king.
-inline int KingSquareAttacked(const Bitboard colours[2], const Bitboard kinds[6], int side,
-                              int square, Bitboard occupied, Bitboard captured, int otherKing) {
-  return (AttackersTo(colours, kinds, 1 - side, square, occupied) & ~captured) != 0 ||
-         KingsTouch(square, otherKing);
-}
-
-// What the lines of a king say: the enemy pieces that check it (kings
-// aside), and the blockers, pieces of either colour standing alone between
-// it and an enemy slider. The king's own blockers are pinned; the enemy's
-// uncover a check when they leave the line.
-struct KingLines {
-  Bitboard checkers;
-  Bitboard blockers;
-};
-inline KingLines ReadKingLines(const Bitboard colours[2], const Bitboard kinds[6], int side,
-                               int kingSquare) {
-  Bitboard enemy = colours[1 - side];
-  Bitboard occupied = colours[0] | colours[1];
-  Bitboard queens = kinds[QUEEN - 1];
-  KingLines lines;
-  lines.checkers = (kAttack.knight[kingSquare] & kinds[KNIGHT - 1] & enemy) |
-                   (kAttack.pawnAttackers[1 - side][kingSquare] & kinds[PAWN - 1] & enemy);
-  lines.blockers = 0;
-  // Enemy sliders on the king's lines: with nothing between they check, with
-  // one piece between it blocks.
-  Bitboard snipers = (kAttack.straightLines[kingSquare] & (kinds[ROOK - 1] | queens) & enemy) |
-                     (kAttack.diagonalLines[kingSquare] & (kinds[BISHOP - 1] | queens) & enemy);
-  while (snipers) {
-    int sniper = __builtin_ctzll(snipers);
-    snipers &= snipers - 1;
-    Bitboard between = kAttack.between[kingSquare][sniper] & occupied;
-    if (!between) lines.checkers |= Bitboard(1) << sniper;
-    else if (!(between & (between - 1))) lines.blockers |= between;
-  }
-  return lines;
 }
 
 // ---------------------------------------------------------------- interf
@@ -283,8 +126,6 @@ int IsLegalMove(const Move* move, const Game* game);
 int PieceCanMove(const Move* move, const Game* game);
 int TahFigurou2(const Move* move, const Game* game);
 int FindPiece(Square square, const Game* game, const PieceEntry* list, int* index);
-void RemovePiece(PieceEntry* list);
-int SMove(const Game* game, const Move* move);
 // Whether the move takes a piece other than a king: the captures of the quiescence list.
 inline int TakesAPiece(const Game* game, const Move* move) {
   PieceCode target = game->board[move->to.file][move->to.rank];
@@ -319,24 +160,6 @@ extern ProgramEnd internalErrorEnd;
 void MakeMove(Move move, Game* game);
 // The same as copying parent into child and calling MakeMove on child.
 void PlayOnCopy(const Game* parent, const Move& move, Game* child);
-// Castling rights that a move takes away, as bits: 1 White's short, 2 White's
-// long, 4 Black's short, 8 Black's long; by the mover's king or rook, or by a
-// capture on a corner square.
-inline int RightsLost(int white, int kind, int ff, PieceCode target, int tf, int tr) {
-  int lost = 0;
-  if (kind == KING) lost = white ? 3 : 12;
-  else if (kind == ROOK) lost = (ff == 7 ? 1 : ff == 0 ? 2 : 0) << (white ? 0 : 2);
-  if (target != 0 && (tr == 0 || tr == 7))
-    lost |= (tf == 7 ? 1 : tf == 0 ? 2 : 0) << (tr == 0 ? 0 : 2);
-  return lost;
-}
-
-// Castling, promotion, en passant and codes outside the piece range.
-inline int IsSpecialMove(int kind, PieceCode target, int ff, int tf, int tr) {
-  return kind < PAWN || kind > KING || target > KING || target < -KING ||
-         (kind == KING && (tf - ff == 2 || ff - tf == 2)) ||
-         (kind == PAWN && (tr == 0 || tr == 7 || (ff != tf && target == 0)));
-}
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search).
@@ -354,46 +177,6 @@ typedef void (*IterationReport)(int depth, int score, long elapsedMs, const char
 extern IterationReport iterationReport;
 
 // ---------------------------------------------------------------- movegen
-// What the legality of a candidate depends on, worked out once per position.
-struct NodeFacts {
-  int side;
-  int kingSquare;  // from entry 0 of the mover's list, as the check test reads it
-  int otherKing;
-  Bitboard occupied;
-  Bitboard enemy;
-  Bitboard pinned;
-  // Squares a piece other than the king may move to: not an own piece, not a
-  // king, and when in check a square that ends the check.
-  Bitboard targets;
-  int inCheck;
-};
-
-// The legal moves of a position handed out piece by piece in the generator's
-// order, so that a search that cuts off early never lists the rest.
-struct MoveStream {
-  NodeFacts facts;
-  Bitboard mask;     // targets allowed by the list: every square, or enemy pieces only
-  int capturesOnly;  // the quiescence list of a side not in check
-  int stage;         // how far along the generator's stage order (movestages.h); its length: done
-  int entry;         // next piece-list entry of the stage
-  int wholeList;     // hand out everything at once
-};
-// quiescence 1 gives the capture list of SMoveGen instead of MoveGen's.
-void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence);
-// Whether the side to move has a legal move other than an en-passant capture,
-// read from the bitboards alone: the king's neighbours, then the other pieces
-// under the check and pin rules. Sets inCheck as InCheck would.
-int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, int kingSquare,
-                 int otherKing, int* inCheck);
-// For a side not in check: whether a knight or a pawn of it that stands off
-// the king's lines, and so cannot be pinned, has a square to go to. own are
-// the side's pieces, kinds the pieces of both sides by kind; a yes proves a
-// legal move, a no proves nothing.
-int UnpinnableMoveExists(Bitboard own, Bitboard occupied, const Bitboard kinds[6], int side,
-                         int kingSquare);
-// Appends the moves of the next pieces, up to and including the first piece
-// that has any, to list from count; returns the new count (count when done).
-int NextMoves(const Game* game, MoveStream* stream, Move* list, int count);
 int MoveGen(const Game* game, Move* list, int firstOnly);
 void ROKMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly);
 void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly);

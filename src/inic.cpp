@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "boardcore.h"
 #include "game.h"
 
 static void SetDefaultClock(Game* game) {

@@ -468,9 +468,3 @@ int VelmoMain() {
   CloseLogs();
   return 0;
 }
-
-#ifndef VELMO_NO_MAIN
-int main() {
-  return VelmoMain();
-}
-#endif

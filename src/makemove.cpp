@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "boardcore.h"
 #include "game.h"
 
 Move historie[HISTORY_SIZE];

@@ -5,8 +5,10 @@
 // per list, and only castling and en passant go through the full legality test.
 #include <cstdio>
 
+#include "boardcore.h"
 #include "game.h"
 #include "movestages.h"
+#include "movestream.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "boardcore.h"
 #include "game.h"
+#include "movestream.h"
 
 namespace stages {
 

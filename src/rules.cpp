@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "boardcore.h"
 #include "game.h"
+#include "testonly.h"
 
 ProgramEnd internalErrorEnd = exit;
 

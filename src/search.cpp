@@ -4,6 +4,7 @@
 // list ungenerated.
 #include "frontier.h"
 #include "game.h"
+#include "movestream.h"
 
 int SIQ = 0;
 long long searchNodes = 0;

@@ -1,7 +1,9 @@
 // value - the static evaluation: material with small bonuses by square, the
 // centre and the ring around it, and the castling flags.
+#include "boardcore.h"
 #include "evalweights.h"
 #include "game.h"
+#include "movestream.h"
 
 // Value of one piece-list entry; bishops counts the bishops of its colour met so far.
 static inline int EntryValue(const PieceEntry& entry, int* bishops) {

@@ -7,8 +7,11 @@
 
 #include <cstring>
 
+#include "boardcore.h"
 #include "frontier.h"
 #include "helpers.h"
+#include "movestream.h"
+#include "testonly.h"
 
 using namespace velmo_test;
 

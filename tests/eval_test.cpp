@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "boardcore.h"
 #include "evalweights.h"
 #include "game.h"
 #include "helpers.h"

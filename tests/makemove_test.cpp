@@ -13,6 +13,7 @@
 #include "game.h"
 #include "helpers.h"
 #include "position_check.h"
+#include "testonly.h"
 
 using namespace velmo_test;
 

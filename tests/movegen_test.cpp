@@ -12,6 +12,7 @@
 #include "helpers.h"
 #include "perft.h"
 #include "reference.h"
+#include "testonly.h"
 
 namespace {
 

@@ -1,0 +1,20 @@
+// testonly - functions of the engine's units that only the tests and tools
+// call: checks of the kept state, and operations the engine itself has
+// replaced with faster ones but that keep their documented behaviour.
+#ifndef VELMO_TESTONLY_H
+#define VELMO_TESTONLY_H
+
+#include "game.h"
+
+// boardcore: 1 when the kept bitboards and material balance agree with the
+// board and lists.
+int BoardCoreMatches(const Game* game);
+
+// rules: closes up a piece list whose entry was just freed, as a capture
+// does; a list without a free entry is an internal error.
+void RemovePiece(PieceEntry* list);
+// rules: whether a move belongs in the capture search's list: it takes a
+// piece other than a king, or the side to move is in check.
+int SMove(const Game* game, const Move* move);
+
+#endif
