@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "input.h"  // commandInput
+
 // ---------------------------------------------------------------- limits
 
 constexpr int MOVE_LIST_SIZE = 256;     // more than any legal chess position has
@@ -522,13 +524,6 @@ void ToLog(const char* text, int toSecond);
 void Undo(Game* game);
 // Makes the current position of game the one take-backs return to.
 void SetHistoryStart(const Game* game);
-// Reads one line of commandInput without its newline: -1 at the end of
-// input with nothing read, 1 when the line was too long (its rest dropped),
-// else 0. dropReturns leaves carriage returns out.
-int ReadInputLine(char* line, int size, int dropReturns);
-// The stream the command loops of both protocols read: standard input, or
-// a harness's own stream.
-extern FILE* commandInput;
 // The two speed tests behind "test" (by text, by record) with their least
 // running time in seconds; a harness that cannot wait puts shorter ones here.
 typedef int (*SpeedTestRun)(const Game* game, int minSeconds);

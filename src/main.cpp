@@ -8,13 +8,13 @@
 #include <ctime>
 
 #include "game.h"
+#include "input.h"
 
 int engineSide = 1;
 FILE* f1 = nullptr;
 FILE* f2 = nullptr;
 char logBuffer[LINE_SIZE + 64];
 Game historyStart;
-FILE* commandInput = stdin;
 SpeedTestRun speedTests[2] = {Benchmark, Benchmark2};
 
 static Game game;  // the live game
@@ -66,21 +66,6 @@ void Undo(Game* target) {
 
 // ---------------------------------------------------------------- input
 
-// Reads one line without its newline. Returns -1 at the end of input with
-// nothing read, 1 when the line was longer than the buffer (its rest is
-// consumed and dropped), else 0. dropReturns leaves carriage returns out.
-int ReadInputLine(char* line, int size, int dropReturns) {
-  int length = 0, c, tooLong = 0;
-  while ((c = getc(commandInput)) != EOF && c != '\n') {
-    if (dropReturns && c == '\r') continue;
-    if (length < size - 1) line[length++] = (char)c;
-    else tooLong = 1;
-  }
-  line[length] = 0;
-  if (c == EOF && length == 0 && !tooLong) return -1;
-  return tooLong;
-}
-
 static void LogLine(const char* line) {
   snprintf(logBuffer, sizeof logBuffer, "%s %d -> %s", "main", 157, line);
   ToLog(logBuffer, 0);
@@ -89,12 +74,7 @@ static void LogLine(const char* line) {
 // Reads the argument of "ply", "sply", "open" and "save": the rest of the
 // next line that holds anything. Returns 0 at the end of input.
 static int ReadArgumentLine(char* line, int size) {
-  int c;
-  while ((c = getc(commandInput)) == ' ' || c == '\t' || c == '\r' || c == '\n') {
-  }
-  if (c == EOF) return 0;
-  ungetc(c, commandInput);
-  if (ReadInputLine(line, size, 0) < 0) return 0;
+  if (ReadNonBlankLine(line, size) < 0) return 0;
   LogLine(line);
   return 1;
 }
@@ -471,6 +451,6 @@ int VelmoMain() {
 
 #ifndef VELMO_NO_MAIN
 int main() {
-  return VelmoMain();
+  EndProgram(VelmoMain());
 }
 #endif

@@ -1,14 +1,12 @@
 // uci - the UCI session: its position, options and commands, the "go" search with its info lines,
 // and the input read while the engine thinks.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "game.h"
+#include "input.h"
 
 // A "position" line of the longest game we accept: every move and a FEN.
 constexpr int UCI_LINE_SIZE = MAX_GAME_PLY * 6 + 512;
@@ -173,12 +171,6 @@ static void HandleWhileThinking(const char* line) {
   else if (strcmp(word, "stop") == 0) stopRequested = 1;
   else if (strcmp(word, "quit") == 0) stopRequested = quitting = 1;
   else if (word[0] != 0) QueueLine(line);
-}
-
-static int InputWaiting() {
-  if (commandInput != stdin) return 1;  // a harness's stream never blocks
-  pollfd p = {0, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 // Reads and handles one line; the end of input counts as "quit".
