@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "commandline.h"
 #include "game.h"
 #include "input.h"
 
@@ -450,7 +451,8 @@ int VelmoMain() {
 }
 
 #ifndef VELMO_NO_MAIN
-int main() {
-  EndProgram(VelmoMain());
+int main(int argc, char** argv) {
+  int status = RunCommandLine(argc, argv);  // -1: no arguments, a session
+  EndProgram(status >= 0 ? status : VelmoMain());
 }
 #endif
