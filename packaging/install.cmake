@@ -23,15 +23,16 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xboard | polyglot")
   set(CPACK_DEBIAN_PACKAGE_PROVIDES "chess-engine")
+  set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 endif()
 
 set(CPACK_PACKAGE_NAME velmo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the Velmo developers")
 set(CPACK_PACKAGE_CONTACT "the Velmo developers <velmo@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small chess engine for XBoard/WinBoard and UCI front ends")
 set(CPACK_PACKAGE_DESCRIPTION "Velmo is a small chess engine for the console. It speaks the\
  XBoard/WinBoard protocol and UCI, plays from its opening book, and registers\
  itself with xboard.")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 include(CPack)
