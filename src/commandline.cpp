@@ -16,27 +16,26 @@ void PrintVersion() {
 }
 
 void PrintHelp() {
-  printf(
-      "Velmo " VELMO_VERSION " - a small chess engine for the console.\n"
-      "\n"
-      "Usage: velmo              play through standard input and output\n"
-      "       velmo bench        search the benchmark positions and print their signature\n"
-      "       velmo --version    print the name and version\n"
-      "       velmo --help       print this help\n"
-      "\n"
-      "Velmo speaks the XBoard/WinBoard protocol, and UCI when the first command is\n"
-      "\"uci\". A front end starts it as it is, for example:\n"
-      "  xboard -fcp velmo\n"
-      "  polyglot -ec velmo        (for a UCI front end, or add Velmo as a UCI engine)\n"
-      "\n"
-      "Options of the session: \"level\", \"sply\" and \"ply\" in XBoard mode;\n"
-      "CaptureDepth and OwnBook in UCI mode. Typed by hand, \"board\", \"list\",\n"
-      "\"eval\", \"book\", \"save\" and \"open\" show and keep the game.\n"
-      "\n"
-      "Opening book: velmo.bk in the working folder, else %s.\n"
-      "Each session writes two logs, STAMP-1.log and STAMP-2.log, in the working folder.\n"
-      "See the manual page velmo(6).\n",
-      InstalledBookPath()[0] ? InstalledBookPath() : "none");
+  printf("Velmo " VELMO_VERSION
+         " - a small chess engine for the console.\n"
+         "\n"
+         "Usage: velmo              play through standard input and output\n"
+         "       velmo bench        search the benchmark positions and print their signature\n"
+         "       velmo --version    print the name and version\n"
+         "       velmo --help       print this help\n"
+         "\n"
+         "Velmo speaks the XBoard/WinBoard protocol, and UCI when the first command is\n"
+         "\"uci\". A front end starts it as it is: \"xboard -fcp velmo\", or in a UCI\n"
+         "front end or tournament manager, a new UCI engine whose command is velmo.\n"
+         "\n"
+         "Options of the session: \"level\", \"sply\" and \"ply\" in XBoard mode;\n"
+         "CaptureDepth and OwnBook in UCI mode. Typed by hand, \"board\", \"list\",\n"
+         "\"eval\", \"book\", \"save\" and \"open\" show and keep the game.\n"
+         "\n"
+         "Opening book: velmo.bk in the working folder, else %s.\n"
+         "Each session writes two logs, STAMP-1.log and STAMP-2.log, in the working folder.\n"
+         "See the manual page velmo(6).\n",
+         InstalledBookPath()[0] ? InstalledBookPath() : "none");
 }
 
 int Bench() {

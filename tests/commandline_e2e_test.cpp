@@ -16,8 +16,9 @@ namespace {
 RunResult RunWithArguments(const TempDir& dir, const std::string& arguments) {
   std::string out = (dir.path.parent_path() / (dir.path.filename().string() + ".out")).string();
   std::string err = out + ".err";
-  std::string command = "cd '" + dir.path.string() + "' && echo quit | timeout 60 '" VELMO_BINARY
-                        "' " + arguments + " > '" + out + "' 2> '" + err + "'";
+  std::string command = "cd '" + dir.path.string() +
+                        "' && echo quit | timeout 60 '" VELMO_BINARY "' " + arguments + " > '" +
+                        out + "' 2> '" + err + "'";
   int raw = std::system(command.c_str());
   RunResult result;
   result.out = ReadWholeFile(out);
@@ -42,7 +43,7 @@ TEST(CommandLine, AnswersAndWritesNothing) {
   const Case cases[] = {
       {"--version", 0, "Velmo 0\\.2\\.0\\.4\n", ""},
       {"-v", 0, "Velmo 0\\.2\\.0\\.4\n", ""},
-      {"--help", 0, "Velmo 0\\.2\\.0\\.4 - [^\n]*\n(.*\n)*.*xboard -fcp velmo\n(.*\n)*", ""},
+      {"--help", 0, "Velmo 0\\.2\\.0\\.4 - [^\n]*\n(.*\n)*.*\"xboard -fcp velmo\"(.*\n)*", ""},
       {"--nope", 2, "", "velmo: unknown argument: --nope [^\n]*\n"},
       {"bench x", 2, "", "velmo: unexpected argument: x [^\n]*\n"},
       {"--version --help", 2, "", "velmo: unexpected argument: --help [^\n]*\n"},
