@@ -18,6 +18,9 @@ SaveWay WayToSave(const char* path);
 int TakeModeFor(int descriptor, const char* path);
 // Renames from to to, replacing the file to names; 0, or -1 with errno.
 int RenameOver(const char* from, const char* to);
+// Writes the folder part of path, its last slash included ("" for a bare
+// name), into folder of size bytes.
+void FolderOf(const char* path, char* folder, size_t size);
 // Opens name for writing when no file holds it yet; nullptr with errno
 // EEXIST when one does.
 FILE* CreateNewFile(const char* name);

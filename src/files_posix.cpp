@@ -10,15 +10,6 @@
 #include "files.h"
 #include "game.h"
 
-// The folder part of path, its last slash included ("" for a bare name).
-static void FolderOf(const char* path, char* folder, size_t size) {
-  const char* slash = strrchr(path, '/');
-  size_t length = slash == nullptr ? 0 : (size_t)(slash - path) + 1;
-  if (length >= size) length = size - 1;
-  memcpy(folder, path, length);
-  folder[length] = 0;
-}
-
 // Whether a new file named path would land in the device folder, where no
 // scratch file of ours belongs.
 static int InDeviceFolder(const char* path) {

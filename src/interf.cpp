@@ -151,8 +151,7 @@ static int WriteAndClose(FILE* file, const Game* game, int* error) {
   return written && closed;
 }
 
-// The folder part of path, its last slash included ("" for a bare name).
-static void FolderOf(const char* path, char* folder, size_t size) {
+void FolderOf(const char* path, char* folder, size_t size) {
   const char* slash = strrchr(path, '/');
   size_t length = slash == nullptr ? 0 : (size_t)(slash - path) + 1;
   if (length >= size) length = size - 1;

@@ -7,18 +7,8 @@
 #
 #   deb_test.sh SOURCE_DIR     (the package is dist/velmo_VERSION_amd64.deb)
 set -uo pipefail
-source_dir=$(realpath "$1")
-version=$(sed -n 's/^#define VELMO_VERSION "\(.*\)"$/\1/p' "$source_dir/src/game.h")
-deb="$source_dir/dist/velmo_${version}_amd64.deb"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-[ -f "$deb" ] || {
-  echo "FAIL: no package $deb (scripts/package deb makes it)"
-  exit 1
-}
+source "$(dirname "$0")/common.sh" "$1"
+need_package "$deb"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 work=$(mktemp -d /tmp/velmo-deb-XXXXXX)

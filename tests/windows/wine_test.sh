@@ -8,22 +8,9 @@
 #   wine_test.sh SOURCE_DIR     (the zip is dist/velmo-VERSION-windows-x86_64.zip)
 # WINEPREFIX is kept between runs when set; each run otherwise makes its own.
 set -uo pipefail
-source_dir=$(realpath "$1")
-version=$(sed -n 's/^#define VELMO_VERSION "\(.*\)"$/\1/p' "$source_dir/src/game.h")
-zip="$source_dir/dist/velmo-${version}-windows-x86_64.zip"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-[ -f "$zip" ] || {
-  echo "FAIL: no zip $zip (scripts/package windows makes it)"
-  exit 1
-}
-"$source_dir/scripts/install-package-deps" >/dev/null || {
-  echo "FAIL: could not install wine"
-  exit 1
-}
+source "$(dirname "$0")/../package/common.sh" "$1"
+need_package "$zip"
+need_wine
 work=$(mktemp -d /tmp/velmo-wine-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$work/prefix}

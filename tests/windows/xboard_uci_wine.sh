@@ -6,17 +6,9 @@
 #
 #   xboard_uci_wine.sh SOURCE_DIR
 set -uo pipefail
-source_dir=$(realpath "$1")
-version=$(sed -n 's/^#define VELMO_VERSION "\(.*\)"$/\1/p' "$source_dir/src/game.h")
-zip="$source_dir/dist/velmo-${version}-windows-x86_64.zip"
-[ -f "$zip" ] || {
-  echo "FAIL: no zip $zip (scripts/package windows makes it)"
-  exit 1
-}
-"$source_dir/scripts/install-package-deps" >/dev/null || {
-  echo "FAIL: could not install wine"
-  exit 1
-}
+source "$(dirname "$0")/../package/common.sh" "$1"
+need_package "$zip"
+need_wine
 work=$(mktemp -d /tmp/velmo-wine-game-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$work/prefix}
