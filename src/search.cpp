@@ -3,6 +3,7 @@
 // from a stream in the generator's order, so a cut-off leaves the rest of the
 // list ungenerated.
 #include "game.h"
+#include "line.h"
 
 int SIQ = 0;
 long long searchNodes = 0;
@@ -14,6 +15,11 @@ int walkLeaves = 1;
 // counted in their parent's loop, so the count passes the mark rather than
 // meeting it.
 static long long nextClockCheck = 0;
+static LineTable* lineTable = nullptr;  // where the running search keeps its line, if anywhere
+
+void GatherLine(LineTable* table) {
+  lineTable = table;
+}
 static inline int MustUnwind() {
   if (searchNodes >= nextClockCheck) {
     nextClockCheck = searchNodes + 4096;
@@ -28,6 +34,9 @@ static inline int NoMoveScore(const MoveStream& stream) {
 }
 
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
+  LineTable* line = lineTable;
+  int ply = line ? LinePly(line, game) : 0;
+  if (line) BeginLine(line, ply);
   if (MustUnwind()) return 0;
   if (depth <= 0)
     return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
@@ -58,7 +67,10 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
       v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
       if (searchAborted) return 0;
     }
-    if (v > best) best = v;
+    if (v > best) {
+      best = v;
+      if (line) leaves ? EndLine(line, ply, list[i]) : ExtendLine(line, ply, list[i]);
+    }
     if (best >= beta) break;
   }
   return best;

@@ -56,7 +56,10 @@ static int64_t ClampClock(int64_t ms) {
 // can make it slow enough to lose the game, so it is cut at half of what is
 // left, and never before FIRST_ITERATION_MS.
 MoveBudget PlanMove(const SearchLimits* limits) {
-  MoveBudget plan = {HUGE_VAL, -1, -1, limits->depth > 0 ? limits->depth : 0};
+  MoveBudget plan = {};
+  plan.shareSeconds = HUGE_VAL;
+  plan.hardMs = plan.lastResortMs = -1;
+  plan.maxDepth = limits->depth > 0 ? limits->depth : 0;
   if (limits->infinite) return plan;
   if (limits->moveTimeMs > 0) {
     // A fixed time: the deepening goes on until the hard limit ends it.
@@ -128,16 +131,29 @@ int64_t ClockSeconds(const EngineClock* clock) {
 static int64_t thinkingSince = 0;
 static int64_t stopAtMs = -1;  // the limit in force, -1 none
 static int pollInForce = 0;
+static int firstIterationDone = 0;
+static long long nodesAtStart = 0;
 
+// A search with no time limit (pondering, analysis, an endless search) is
+// ended only by its commands, so it listens from its first node on.
 void StartThinking() {
   thinkingSince = readClock();
   stopAtMs = moveBudget.lastResortMs;
-  pollInForce = 0;
+  pollInForce = moveBudget.lastResortMs < 0 && moveBudget.hardMs < 0;
+  firstIterationDone = 0;
+  nodesAtStart = searchNodes;
 }
 
 void ArmHardLimit() {
   stopAtMs = moveBudget.hardMs;
   pollInForce = 1;
+  firstIterationDone = 1;
+}
+
+void RestartThinkingClock() {
+  thinkingSince = readClock();
+  stopAtMs = firstIterationDone ? moveBudget.hardMs : moveBudget.lastResortMs;
+  pollInForce = 1;  // the search was already listening
 }
 
 void EndThinking() {
@@ -150,6 +166,7 @@ int64_t ThinkingMs() {
 }
 
 int ThinkingMustStop() {
+  if (moveBudget.maxNodes > 0 && searchNodes - nodesAtStart > moveBudget.maxNodes) return 1;
   if (pollInForce && thinkingPoll != nullptr && thinkingPoll() != 0) return 1;
   return stopAtMs >= 0 && ThinkingMs() >= stopAtMs;
 }

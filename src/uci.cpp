@@ -7,6 +7,7 @@
 
 #include "game.h"
 #include "input.h"
+#include "line.h"
 
 // A "position" line of the longest game we accept: every move and a FEN.
 constexpr int UCI_LINE_SIZE = MAX_GAME_PLY * 6 + 512;
@@ -204,12 +205,15 @@ static void PrintScore(int depth, int score) {
   else printf("score cp %d", score * 10);
 }
 
-static void ReportIteration(int depth, int score, long elapsedMs, const char* bestMove) {
+// The pv is the whole line the iteration expects, its best move first.
+static void ReportIteration(int depth, int score, long elapsedMs, const char*) {
   long long nodes = searchNodes - nodesAtStart;
   long long nps = nodes * 1000 / (elapsedMs > 0 ? elapsedMs : 1);
+  char line[LINE_PLIES * 6 + 1];
+  LineToText(lastSearch.line, lastSearch.lineLength, line, sizeof line);
   printf("info depth %d ", depth);
   PrintScore(depth, score);
-  printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, bestMove);
+  printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, line);
 }
 
 struct GoCommand {

@@ -159,11 +159,22 @@ TEST(UciHandshake, NothingButUciOutputAfterUci) {
 
 // ---------------------------------------------------------------- positions
 
+// The lines of a session with each pv cut to its first move.
+std::vector<std::string> FirstMoveOfEachPv(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    size_t pv = line.find(" pv ");
+    if (pv != std::string::npos) line = line.substr(0, line.find(' ', pv + 4));
+  }
+  return lines;
+}
+
 // Moves sent with "position" reach the position that the FEN after them
 // describes: the same search to depth 3, and a follow-up move that is legal
 // only there (the castled rook, the pawn that took en passant, the piece
 // promoted to). Node counts may differ: a FEN cannot tell that a king has
-// castled, which the evaluation rewards.
+// castled, which the evaluation rewards. So may the pv after its first move:
+// among replies of equal score the first in the generator's order is kept,
+// and a FEN lists the pieces in another order than the moves leave them.
 TEST(UciPosition, MovesReachTheSamePositionAsTheirFen) {
   struct Case {
     const char* name;
@@ -190,7 +201,8 @@ TEST(UciPosition, MovesReachTheSamePositionAsTheirFen) {
     std::string moved = RunSession("uci\n" + viaMoves + "\ngo depth 3\n" + viaMoves + " " +
                                    c.onlyHere + "\ngo depth 1\n");
     std::string fen = RunSession("uci\nposition fen " + std::string(c.fen) + "\ngo depth 3\n");
-    std::vector<std::string> a = UntimedSession(moved, false), b = UntimedSession(fen, false);
+    std::vector<std::string> a = FirstMoveOfEachPv(UntimedSession(moved, false));
+    std::vector<std::string> b = FirstMoveOfEachPv(UntimedSession(fen, false));
     EXPECT_EQ(moved.find("info string"), std::string::npos) << moved;
     ASSERT_GE(a.size(), b.size());
     EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + b.size()), b);
@@ -241,7 +253,8 @@ TEST(UciGo, AFoundMateIsReportedAsMate) {
   EXPECT_EQ(BestMoves(SessionLines(out)), std::vector<std::string>{"a1a8"});
 }
 
-// Each line is one iteration: depths 1, 2, 3 in order, nodes growing.
+// Each line is one iteration: depths 1, 2, 3 in order, nodes growing, and a
+// pv of one move per ply of the depth that can be played from the position.
 TEST(UciGo, OneInfoLinePerIteration) {
   std::vector<std::string> lines =
       SessionLines(RunSession("uci\nposition startpos moves e2e4\ngo depth 3\n"));
@@ -250,14 +263,21 @@ TEST(UciGo, OneInfoLinePerIteration) {
   for (const std::string& line : lines) {
     if (line.rfind("info depth", 0) != 0) continue;
     std::vector<std::string> w = Split(line);
-    ASSERT_EQ(w.size(), 14u) << line;
+    ASSERT_EQ(w.size(), 14u + depth) << line;
     EXPECT_EQ(w[3], "score");
     EXPECT_EQ(w[4], "cp");
     EXPECT_EQ(std::stoi(ValueAfter(w, "depth")), ++depth);
     long long n = std::stoll(ValueAfter(w, "nodes"));
     EXPECT_GT(n, nodes);
     nodes = n;
-    EXPECT_TRUE(IsMoveStr(ValueAfter(w, "pv").c_str())) << line;
+    Game game = StartGame();
+    Play(&game, "e2e4");
+    for (size_t i = 13; i < w.size(); i++) {
+      ASSERT_TRUE(IsMoveStr(w[i].c_str()) && IsPossible(w[i].c_str(), &game, 0) &&
+                  IsLegal(w[i].c_str(), &game, 0))
+          << line;
+      MakeMoveStr(w[i].c_str(), &game);
+    }
   }
   EXPECT_EQ(depth, 3);
 }
