@@ -15,8 +15,13 @@ constexpr int MOVE_LIST_SIZE = 256;     // more than any legal chess position ha
 constexpr int MAX_GAME_PLY = 1000;      // the longest game we accept, in half-moves
 constexpr int MAX_SEARCH_DEPTH = 40;    // deepest iteration of the main search
 constexpr int MAX_QUIESCENCE_PLY = 24;  // deepest capture search below the leaves
-// Room for the longest game plus the deepest line the search plays on copies.
-constexpr int HISTORY_SIZE = MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY + 8;
+// A FEN's full-move number is held at this, beyond the longest possible game.
+constexpr int MAX_SETUP_MOVE_NUMBER = 6000;
+constexpr int MAX_SETUP_PLY = 2 * MAX_SETUP_MOVE_NUMBER;  // the largest ply a set-up gives
+// Room for the longest game after the latest set-up, plus the deepest line the
+// search plays on copies.
+constexpr int HISTORY_SIZE =
+    MAX_SETUP_PLY + MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY + 8;
 constexpr int LINE_SIZE = 1024;      // input line buffer, NUL included
 constexpr int FILE_NAME_SIZE = 256;  // game file names, NUL included
 constexpr int MATE_SCORE = 10000;
@@ -214,7 +219,11 @@ int OpenFile(Game* game, const char* path);
 void InitGame(Game* game);
 void InitGameFromFen(Game* game, const char* placement, const char* side, const char* castling,
                      const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber);
-// 1 when the six fields describe a position the record can hold and play from.
+// Why the six fields do not describe a position the record can hold and play
+// from, or nullptr when they do; FenIsAcceptable says 1 for the latter.
+const char* FenRefusal(const char* placement, const char* side, const char* castling,
+                       const char* enPassant, const char* halfmoveClock,
+                       const char* fullmoveNumber);
 int FenIsAcceptable(const char* placement, const char* side, const char* castling,
                     const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber);
 
@@ -396,6 +405,9 @@ extern long long searchNodes;
 // Raised when the clock stops a search: every node returns at once, and the
 // move choice throws the running iteration away. BestMove2 lowers it.
 extern int searchAborted;
+// Lowers searchAborted and has the next node ask the clock, so that every
+// search asks it at the same points.
+void ResetSearchStop();
 // A node one ply above the leaves, searched as AlphaBeta would at depth 1
 // with a beta of -9999 or more, without building its move list. Returns 0,
 // having done nothing, for the rare position it leaves to AlphaBeta.
@@ -461,7 +473,6 @@ constexpr int64_t MAX_CLOCK_MS = 1000000000000000LL;  // every clock figure is c
 constexpr int64_t MOVE_OVERHEAD_MS = 50;     // kept back from each budget for the front end
 constexpr int SUDDEN_DEATH_MOVES = 40;       // the moves a sudden-death clock is spread over
 constexpr int HARD_LIMIT_SHARES = 3;         // the hard limit, in shares of the move
-constexpr int64_t FIRST_ITERATION_MS = 100;  // the first iteration is never cut before this
 
 // What a front end knows when the engine must think: any protocol fills it.
 struct SearchLimits {
@@ -477,8 +488,7 @@ struct SearchLimits {
 // the start of the search; -1 for none.
 struct MoveBudget {
   double shareSeconds;   // the deepening stops after an iteration ends past a fifth of it
-  int64_t hardMs;        // from the second iteration on, the running one is abandoned here
-  int64_t lastResortMs;  // the first iteration is abandoned only here
+  int64_t hardMs;        // the running iteration, the first included, is abandoned here
   int32_t maxDepth;      // 0: no limit beyond the caller's
   int64_t maxNodes = 0;   // the search stops once it has counted more nodes; 0 none
   int32_t onlyCount = 0;  // when above 0, the root moves are only these
@@ -514,11 +524,9 @@ extern ClockReader readClock;
 typedef int (*ThinkingPoll)();
 extern ThinkingPoll thinkingPoll;
 // The move choice's side: the search is timed from StartThinking, when the
-// last resort comes into force; ArmHardLimit puts the hard limit and the poll
-// in its place once the first iteration is complete, and EndThinking lifts
-// them all, so searches outside a move never stop.
+// hard limit and the poll come into force, and EndThinking lifts them, so
+// searches outside a move never stop.
 void StartThinking();
-void ArmHardLimit();
 void EndThinking();
 // A ponder hit: the running search becomes the engine's move under the plan
 // now in moveBudget, timed from this moment.

@@ -20,6 +20,9 @@ SpeedTestRun speedTests[2] = {Benchmark, Benchmark2};
 static Game game;  // the live game
 static Book book;
 static EngineClock engineClock;  // set by "new" and "level", restarted by "setboard"
+// A refused "setboard" leaves the front end with a position we do not have:
+// the engine plays no move until "new" or an accepted "setboard".
+static int positionRefused = 0;
 
 void ToLog(const char* text, int toSecond) {
   FILE* file = toSecond ? f2 : f1;
@@ -71,24 +74,31 @@ static void LogLine(const char* line) {
   ToLog(logBuffer, 0);
 }
 
-// Reads the argument of "ply", "sply", "open" and "save": the rest of the
-// next line that holds anything. Returns 0 at the end of input.
-static int ReadArgumentLine(char* line, int size) {
+// Reads the argument of "ply", "sply", "open" and "save": the words after the
+// command on its own line, or when there are none the rest of the next line
+// that holds anything. Returns 0 at the end of input.
+static int ReadArgumentLine(const char* commandLine, char* line, int size) {
+  const char* rest = commandLine + strspn(commandLine, " \t\r");
+  rest += strcspn(rest, " \t\r");  // past the command word
+  if (rest[strspn(rest, " \t\r")] != 0) {
+    snprintf(line, (size_t)size, "%s", rest);
+    return 1;
+  }
   if (ReadNonBlankLine(line, size) < 0) return 0;
   LogLine(line);
   return 1;
 }
 
-static int ReadFileName(char* name) {
+static int ReadFileName(const char* commandLine, char* name) {
   char line[LINE_SIZE];
-  if (!ReadArgumentLine(line, sizeof line)) return 0;
+  if (!ReadArgumentLine(commandLine, line, sizeof line)) return 0;
   return sscanf(line, "%255s", name) == 1;
 }
 
 // A number that does not fit an int is refused like one that is not there.
-static int ReadNumber(int* number) {
+static int ReadNumber(const char* commandLine, int* number) {
   char line[LINE_SIZE];
-  if (!ReadArgumentLine(line, sizeof line)) return 0;
+  if (!ReadArgumentLine(commandLine, line, sizeof line)) return 0;
   return ReadInt(line, number);
 }
 
@@ -114,6 +124,7 @@ static void NewGame() {
   book.current = 0;
   bookInUse = 1;
   engineSide = 1;
+  positionRefused = 0;
 }
 
 // Takes the next word of text into field; 0 when there is none or it does not fit.
@@ -135,9 +146,12 @@ static void SetBoard(const char* line) {
   for (int i = 0; i < 6 && ok; i++) ok = NextField(&rest, fields[i], sizeof fields[i]);
   if (!ok || !FenIsAcceptable(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5])) {
     printf("# Error parsing setboard command\n");
+    printf("tellusererror Illegal position\n");
+    positionRefused = 1;
     return;
   }
   InitGameFromFen(&game, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+  positionRefused = 0;
   SetHistoryStart(&game);
   bookInUse = 0;
   // A new game from this position: the same control, with a full clock.
@@ -216,8 +230,14 @@ static void Ping(const char* line) {
 
 // ---------------------------------------------------------------- moves
 
+// The longest game counts the moves played since the history began; the
+// second test keeps room in the history after repeated "white" and "black".
+static int HistoryFull() {
+  return game.ply - historyStart.ply >= MAX_GAME_PLY || game.ply >= MAX_SETUP_PLY + MAX_GAME_PLY;
+}
+
 static void OpponentMove(const char* word) {
-  if (game.ply >= MAX_GAME_PLY) {
+  if (HistoryFull()) {
     printf("# Move history full, move refused: %s\n", word);
     return;
   }
@@ -239,7 +259,7 @@ static int BookMoveFits(const char* text) {
 static void EngineTurn() {
   char moveText[6] = {0};
   printf("# Thinking\n");
-  if (game.ply >= MAX_GAME_PLY) {
+  if (HistoryFull()) {
     printf("# Move history full\n");
     engineSide = -1;
     return;
@@ -273,9 +293,9 @@ static void Hint() {
 
 // ---------------------------------------------------------------- files
 
-static void SaveCommand() {
+static void SaveCommand(const char* line) {
   char name[FILE_NAME_SIZE];
-  if (!ReadFileName(name)) return;
+  if (!ReadFileName(line, name)) return;
   if (!HistoryFromStandardStart()) {
     printf("# Cannot save: this game does not begin at the start position\n");
     return;
@@ -283,9 +303,9 @@ static void SaveCommand() {
   SaveFile(&game, name);
 }
 
-static void OpenCommand() {
+static void OpenCommand(const char* line) {
   char name[FILE_NAME_SIZE];
-  if (!ReadFileName(name)) return;
+  if (!ReadFileName(line, name)) return;
   if (!OpenFile(&game, name)) return;  // reported; the game stays as it was
   Game start;
   InitGame(&start);
@@ -301,9 +321,9 @@ static void ListMoves(int capturesOnly) {
   PrintMoves(list, n);
 }
 
-static void SearchDepthCommand(int setsSIQ) {
+static void SearchDepthCommand(const char* line, int setsSIQ) {
   int number;
-  if (ReadNumber(&number) && setsSIQ && number <= 0) SIQ = number;
+  if (ReadNumber(line, &number) && setsSIQ && number <= 0) SIQ = number;
 }
 
 static void SpeedTest() {
@@ -374,8 +394,8 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "go") == 0) engineSide = game.sideToMove;
   else if (strcmp(word, "draw") == 0) printf("offer draw\n");
   else if (strcmp(word, "ping") == 0) Ping(line);
-  else if (strcmp(word, "?") == 0) printf("move @@@@\n");
-  else if (IsIgnored(word)) {
+  else if (IsIgnored(word) || strcmp(word, "?") == 0) {
+    // "?" asks to move now; when the engine is not thinking it has nothing to do
   } else if (strcmp(word, "hint") == 0) Hint();
   else if (strcmp(word, "undo") == 0 || strcmp(word, "remove") == 0) {
     Undo(&game);
@@ -388,11 +408,11 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "slist") == 0) ListMoves(1);
   else if (strcmp(word, "eval") == 0) printf("%d\n", Evaluate(&game));
   else if (strcmp(word, "book") == 0) PrintBook(&book);
-  else if (strcmp(word, "ply") == 0) SearchDepthCommand(0);
-  else if (strcmp(word, "sply") == 0) SearchDepthCommand(1);
+  else if (strcmp(word, "ply") == 0) SearchDepthCommand(line, 0);
+  else if (strcmp(word, "sply") == 0) SearchDepthCommand(line, 1);
   else if (strcmp(word, "test") == 0) SpeedTest();
-  else if (strcmp(word, "save") == 0) SaveCommand();
-  else if (strcmp(word, "open") == 0) OpenCommand();
+  else if (strcmp(word, "save") == 0) SaveCommand(line);
+  else if (strcmp(word, "open") == 0) OpenCommand(line);
   else if (IsMoveStr(word)) OpponentMove(word);
   else printf("# Unknown command: %s\n", word);
   return 1;
@@ -408,12 +428,13 @@ void RunSession() {
   SIQ = 0;
   bookInUse = OpenBook(&book) ? 1 : 0;
   engineSide = 1;
+  positionRefused = 0;
 
   char line[LINE_SIZE];
   char word[LINE_SIZE];
   int firstCommand = 1;
   for (;;) {
-    if (engineSide == game.sideToMove) {
+    if (engineSide == game.sideToMove && !positionRefused) {
       EngineTurn();
       continue;
     }

@@ -424,9 +424,10 @@ void MakeMoveStr(const char* text, Game* game) {
 
 // ---------------------------------------------------------------- move choice
 
-// The clock can stop the deepening inside an iteration: the iteration is then
+// The clock can stop the deepening inside any iteration: the iteration is then
 // thrown away and the best move of the last completed one is played (when the
-// first is cut, the best of its root moves searched so far).
+// first is cut, the best of its root moves searched so far, or the first move
+// of the list when none was).
 IterationReport iterationReport = nullptr;
 
 // The root moves the plan allows, in the generator's order.
@@ -462,7 +463,7 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
   static Game lGame;
   static LineTable table;
   StartThinking();
-  searchAborted = 0;
+  ResetSearchStop();
   lastSearch.depth = 0;
   lastSearch.score = 0;
   lastSearch.lineLength = 0;
@@ -471,6 +472,7 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
   int scores[MOVE_LIST_SIZE];
   int n = AllowedRootMoves(moves, MoveGen(game, moves, 0));
   lastSearch.rootCount = n;
+  if (n <= 1) EndThinking();
   if (n == 0) return -1;
   if (n == 1) {
     MoveToStr(moves[0], moveText);
@@ -529,7 +531,6 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
              elapsed / 1000.0);
     ToLog(logBuffer, 1);
     if (best == MATE_SCORE || elapsed / 1000.0 > share / 5.0 || depth >= DepthCap(maxDepth)) break;
-    ArmHardLimit();  // from the second iteration on
     if (ThinkingMustStop()) break;
     Sort(moves, scores, n);
   }

@@ -10,22 +10,29 @@ long long searchNodes = 0;
 int searchAborted = 0;
 int walkLeaves = 1;
 
-// Every 4096 nodes or so, a few milliseconds, the search asks the clock
-// whether to stop; the other nodes pay only for one comparison. Leaves are
-// counted in their parent's loop, so the count passes the mark rather than
-// meeting it.
-static long long nextClockCheck = 0;
 static LineTable* lineTable = nullptr;  // where the running search keeps its line, if anywhere
 
 void GatherLine(LineTable* table) {
   lineTable = table;
 }
+
+// The search asks the clock (and through it the front end) at its first node
+// and then every CHECK_INTERVAL nodes entered, capture search included. Each
+// node does a bounded amount of work, so the asks come a fraction of a
+// millisecond apart at any depth; the others pay for one decrement.
+constexpr int CHECK_INTERVAL = 1024;
+static int nodesUntilCheck = 1;
 static inline int MustUnwind() {
-  if (searchNodes >= nextClockCheck) {
-    nextClockCheck = searchNodes + 4096;
+  if (--nodesUntilCheck <= 0) {
+    nodesUntilCheck = CHECK_INTERVAL;
     if (ThinkingMustStop()) searchAborted = 1;
   }
   return searchAborted;
+}
+
+void ResetSearchStop() {
+  searchAborted = 0;
+  nodesUntilCheck = 1;
 }
 
 // The score of a side with no legal move: mated in check, else stalemate.

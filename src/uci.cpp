@@ -20,6 +20,9 @@ static int bookLoaded;    // whether a book was read at start-up
 static int ownBook = 1;   // the OwnBook option
 static int quitting = 0;  // "quit" or the end of input was read
 static int stopRequested = 0;
+// The last "position" was refused: the front end has a position we do not, so
+// every "go" answers "bestmove 0000" until one is accepted.
+static int positionRefused = 0;
 static long long nodesAtStart = 0;  // searchNodes when the running search began
 
 static char pending[PENDING_LINES][UCI_LINE_SIZE];
@@ -102,6 +105,11 @@ static int AcceptableMove(const char* text, const Game* game) {
   return IsMoveStr(text) && IsPossible(text, game, 0) && IsLegal(text, game, 0);
 }
 
+static void RefusePosition(const char* why, const char* detail) {
+  printf("info string position refused: %s%s\n", why, detail);
+  positionRefused = 1;
+}
+
 // "position startpos [moves ...]" or "position fen F1 .. F6 [moves ...]"
 // (the last two FEN fields may be left out). The whole command is checked on
 // a scratch position and book walk; only a command without fault replaces
@@ -116,31 +124,33 @@ static void Position(char** words, int count) {
     const char* fields[6] = {"", "", "", "", "0", "1"};
     int n = 0;
     while (n < 6 && next < count && strcmp(words[next], "moves") != 0) fields[n++] = words[next++];
-    if (n < 4 ||
-        !FenIsAcceptable(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5])) {
-      printf("info string position refused: not an acceptable FEN\n");
+    const char* fault = n < 4 ? "it needs at least four fields"
+                              : FenRefusal(fields[0], fields[1], fields[2], fields[3], fields[4],
+                                           fields[5]);
+    if (fault != nullptr) {
+      RefusePosition("not an acceptable FEN: ", fault);
       return;
     }
     InitGameFromFen(&scratch, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
   } else {
-    printf("info string position needs startpos or fen\n");
+    RefusePosition("", "position needs startpos or fen");
     return;
   }
   if (next < count && strcmp(words[next], "moves") != 0) {
-    printf("info string position refused: unexpected %s\n", words[next]);
+    RefusePosition("unexpected ", words[next]);
     return;
   }
   int inBook = fromStart && bookLoaded;
   int32_t savedCurrent = uciBook->current;
   uciBook->current = 0;
   for (int i = next + 1; i < count; i++) {
-    if (scratch.ply >= MAX_GAME_PLY) {
-      printf("info string position refused: more than %d half-moves\n", MAX_GAME_PLY);
+    if (i - next > MAX_GAME_PLY) {  // the game limit counts the moves played, not the FEN's number
+      RefusePosition("too many moves", "");
       uciBook->current = savedCurrent;
       return;
     }
     if (!AcceptableMove(words[i], &scratch)) {
-      printf("info string position refused: illegal move %s\n", words[i]);
+      RefusePosition("illegal move ", words[i]);
       uciBook->current = savedCurrent;
       return;
     }
@@ -148,6 +158,7 @@ static void Position(char** words, int count) {
     if (inBook && !FollowBookMove(uciBook, words[i])) inBook = 0;  // left for good
   }
   uciGame = scratch;
+  positionRefused = 0;
   SetHistoryStart(&uciGame);
   bookInUse = inBook;
   if (!inBook) uciBook->current = 0;
@@ -216,57 +227,140 @@ static void ReportIteration(int depth, int score, long elapsedMs, const char*) {
   printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, line);
 }
 
+// ---------------------------------------------------------------- go parameters
+
+// What one "go" asks for, before the side to move picks its clock.
 struct GoCommand {
   SearchLimits limits;
+  long long times[2], increments[2];  // each side's clock and increment, by colour
+  int timeGiven[2];
   int waitForStop;  // "go infinite" (or no limit at all): bestmove only after "stop"
 };
 
-static int GoValue(char** words, int count, int* i, long long* value) {
-  if (*i + 1 >= count || !ParseNumber(words[*i + 1], value)) {
-    printf("info string go %s needs a number\n", words[*i]);
-    return 0;
-  }
-  (*i)++;
-  return 1;
+// Each handler takes the parameter's value (0 for a word without one) and
+// returns nullptr, or why the value is refused.
+typedef const char* (*GoHandler)(GoCommand* go, long long value);
+
+static const char* SetClock(GoCommand* go, int side, long long value) {
+  go->times[side] = value;
+  go->timeGiven[side] = 1;
+  return nullptr;
+}
+static const char* GoWhiteTime(GoCommand* go, long long value) {
+  return SetClock(go, 0, value);
+}
+static const char* GoBlackTime(GoCommand* go, long long value) {
+  return SetClock(go, 1, value);
+}
+static const char* GoWhiteIncrement(GoCommand* go, long long value) {
+  go->increments[0] = value;
+  return nullptr;
+}
+static const char* GoBlackIncrement(GoCommand* go, long long value) {
+  go->increments[1] = value;
+  return nullptr;
+}
+static const char* GoMovesToGo(GoCommand* go, long long value) {
+  go->limits.movesToGo = value > 0 && value < 100000 ? (int)value : 0;
+  return nullptr;
+}
+static const char* GoMoveTime(GoCommand* go, long long value) {
+  go->limits.moveTimeMs = value > 0 ? value : 1;  // nothing to spend: move at once
+  return nullptr;
+}
+static const char* GoDepth(GoCommand* go, long long value) {
+  if (value < 0) return "must be 0 or more";
+  if (value == 0) value = 1;  // a move needs at least one ply
+  go->limits.depth = value < MAX_SEARCH_DEPTH ? (int)value : MAX_SEARCH_DEPTH;
+  return nullptr;
+}
+static const char* GoInfinite(GoCommand* go, long long) {
+  go->waitForStop = 1;
+  return nullptr;
 }
 
-// Reads the parameters of "go" for the side to move; 0 after a fault.
-static int ParseGo(char** words, int count, GoCommand* go) {
-  long long times[2] = {-1, -1}, increments[2] = {0, 0}, value;
-  SearchLimits& l = go->limits;
-  l = {0, 0, 0, 0, 0, 0};
-  go->waitForStop = 0;
-  for (int i = 1; i < count; i++) {
-    const char* w = words[i];
-    if (strcmp(w, "infinite") == 0) {
-      go->waitForStop = 1;
-      continue;
-    }
-    if (!(strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0 || strcmp(w, "winc") == 0 ||
-          strcmp(w, "binc") == 0 || strcmp(w, "movestogo") == 0 || strcmp(w, "movetime") == 0 ||
-          strcmp(w, "depth") == 0)) {
-      printf("info string unknown go parameter: %s\n", w);
-      return 0;
-    }
-    if (!GoValue(words, count, &i, &value)) return 0;
-    int side = w[0] == 'w' ? 0 : 1;
-    if (strcmp(w + 1, "time") == 0) times[side] = value;
-    else if (strcmp(w + 1, "inc") == 0) increments[side] = value;
-    else if (strcmp(w, "movestogo") == 0)
-      l.movesToGo = value > 0 && value < 100000 ? (int)value : 0;
-    else if (strcmp(w, "movetime") == 0) l.moveTimeMs = value > 0 ? value : 1;
-    else if (value < 1) {
-      printf("info string go depth must be at least 1\n");
-      return 0;
-    } else l.depth = value < MAX_SEARCH_DEPTH ? (int)value : MAX_SEARCH_DEPTH;
+enum GoValue { GO_FLAG, GO_NUMBER, GO_MOVES };
+
+struct GoParameter {
+  const char* name;
+  GoValue value;
+  GoHandler handler;  // nullptr: read and reported, but not acted on yet
+};
+
+static const GoParameter kGoParameters[] = {
+    {"wtime", GO_NUMBER, GoWhiteTime},
+    {"btime", GO_NUMBER, GoBlackTime},
+    {"winc", GO_NUMBER, GoWhiteIncrement},
+    {"binc", GO_NUMBER, GoBlackIncrement},
+    {"movestogo", GO_NUMBER, GoMovesToGo},
+    {"movetime", GO_NUMBER, GoMoveTime},
+    {"depth", GO_NUMBER, GoDepth},
+    {"infinite", GO_FLAG, GoInfinite},
+    {"nodes", GO_NUMBER, nullptr},
+    {"mate", GO_NUMBER, nullptr},
+    {"ponder", GO_FLAG, nullptr},
+    {"searchmoves", GO_MOVES, nullptr},
+};
+
+static const GoParameter* FindGoParameter(const char* word) {
+  for (const GoParameter& p : kGoParameters)
+    if (strcmp(word, p.name) == 0) return &p;
+  return nullptr;
+}
+
+// The index after the words from i on that name no parameter: the values of
+// the parameter before them, or the tail of an unknown one.
+static int SkipValues(char** words, int count, int i) {
+  while (i < count && FindGoParameter(words[i]) == nullptr) i++;
+  return i;
+}
+
+// Reads the parameter at words[i] into go; returns the index of the next
+// one. A fault is reported with one "info string" and the parameter dropped.
+static int ReadGoParameter(char** words, int count, int i, GoCommand* go) {
+  const GoParameter* p = FindGoParameter(words[i]);
+  int next = SkipValues(words, count, i + 1);
+  if (p == nullptr) {
+    printf("info string unknown go parameter: %s\n", words[i]);
+    return next;
   }
+  long long value = 0;
+  if (p->value == GO_NUMBER && (next != i + 2 || !ParseNumber(words[i + 1], &value))) {
+    printf("info string go %s needs a number\n", p->name);
+    return next;
+  }
+  if (p->value == GO_FLAG && next != i + 1) {
+    printf("info string go %s takes no value: %s\n", p->name, words[i + 1]);
+    return next;
+  }
+  if (p->handler == nullptr) {
+    printf("info string go %s is not supported yet, searching without it\n", p->name);
+    return next;
+  }
+  const char* refusal = p->handler(go, value);
+  if (refusal != nullptr) printf("info string go %s %s: %s\n", p->name, refusal, words[i + 1]);
+  return next;
+}
+
+// Reads the parameters of "go" for the side to move. Every fault is reported
+// and dropped, and the search runs on what is left: a go without any limit
+// is a "go infinite"; a clock at or below zero, or only the other side's
+// clock, plays a move at once.
+static void ParseGo(char** words, int count, GoCommand* go) {
+  *go = {};
+  for (int i = 1; i < count;) i = ReadGoParameter(words, count, i, go);
+  SearchLimits& l = go->limits;
   int side = uciGame.sideToMove;
-  l.remainingMs = times[side];
-  l.incrementMs = increments[side];
-  // No clock and no fixed time: only the depth, "stop" or the deepest iteration end it.
-  if (go->waitForStop || (times[side] < 0 && l.moveTimeMs == 0)) l.infinite = 1;
+  if (go->timeGiven[side]) {
+    l.remainingMs = go->times[side];
+    l.incrementMs = go->increments[side];
+  } else if (go->timeGiven[1 - side]) {
+    printf("info string go gives no clock for the side to move, moving at once\n");
+    l.remainingMs = 0;  // the budget of an empty clock
+  }
+  int timed = go->timeGiven[0] || go->timeGiven[1] || l.moveTimeMs > 0;
+  if (go->waitForStop || !timed) l.infinite = 1;
   if (l.infinite && l.depth == 0) go->waitForStop = 1;
-  return 1;
 }
 
 // A book move for the current position, when the book is on and the game
@@ -282,10 +376,24 @@ static int BookMove(char* moveText) {
 
 static void RunPendingLines();
 
+// After the bestmove: the commands that came during the search, in order.
+static void FinishGo() {
+  stopRequested = 0;
+  if (!quitting) RunPendingLines();
+  pendingCount = 0;
+}
+
 static void Go(char** words, int count) {
   GoCommand go;
-  if (!ParseGo(words, count, &go)) return;
+  ParseGo(words, count, &go);
   char moveText[6] = {0};
+  if (positionRefused) {
+    printf("info string no move: the last position command was refused\n");
+    while (go.waitForStop && !stopRequested) ReadOneWhileThinking();
+    printf("bestmove 0000\n");
+    FinishGo();
+    return;
+  }
   if (!go.waitForStop && BookMove(moveText)) {
     printf("info string book move %s\n", moveText);
     printf("bestmove %s\n", moveText);
@@ -307,9 +415,7 @@ static void Go(char** words, int count) {
   } else {
     printf("bestmove %s\n", moveText);
   }
-  stopRequested = 0;
-  if (!quitting) RunPendingLines();
-  pendingCount = 0;
+  FinishGo();
 }
 
 // ---------------------------------------------------------------- the loop
@@ -354,7 +460,7 @@ static void RunPendingLines() {
 
 void UciSession(Book* book) {
   ownBook = 1;
-  quitting = stopRequested = 0;
+  quitting = stopRequested = positionRefused = 0;
   pendingCount = 0;
   uciBook = book;
   bookLoaded = bookInUse;

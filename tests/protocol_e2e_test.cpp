@@ -106,9 +106,12 @@ TEST(Protocol, PingAnswersItsNumberOrOne) {
   }
 }
 
+// "?" asks a thinking engine to move now; an idle engine ignores it, as a
+// move sent then would reach the front end on the opponent's turn.
 TEST(Protocol, DrawAndQuestionMark) {
   EXPECT_EQ(RunEngine("draw\n").out, kStart + "offer draw\n");
-  EXPECT_EQ(RunEngine("?\n").out, kStart + "move @@@@\n");
+  EXPECT_EQ(RunEngine("?\n").out, kStart);
+  EXPECT_EQ(RunEngine("e2e4\n?\nforce\n?\nquit\n").out.find("@@@@"), std::string::npos);
 }
 
 TEST(Protocol, UnknownWordsAreNamed) {
