@@ -131,6 +131,7 @@ TEST(UciHandshake, IdentifiesItselfWithItsOptions) {
                        "id author the Velmo developers\n"
                        "option name CaptureDepth type spin default 0 min -24 max 0\n"
                        "option name OwnBook type check default true\n"
+                       "option name Ponder type check default false\n"
                        "uciok\n"
                        "readyok\n");
 }
