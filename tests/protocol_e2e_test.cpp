@@ -111,7 +111,8 @@ TEST(Protocol, PingAnswersItsNumberOrOne) {
 TEST(Protocol, DrawAndQuestionMark) {
   EXPECT_EQ(RunEngine("draw\n").out, kStart + "offer draw\n");
   EXPECT_EQ(RunEngine("?\n").out, kStart);
-  EXPECT_EQ(RunEngine("e2e4\n?\nforce\n?\nquit\n").out.find("@@@@"), std::string::npos);
+  EXPECT_EQ(RunEngine("level 40 0:2 0\ne2e4\n?\nforce\n?\nquit\n").out.find("@@@@"),
+            std::string::npos);
 }
 
 TEST(Protocol, UnknownWordsAreNamed) {
