@@ -277,7 +277,7 @@ TEST(Ponder, HitBecomesTheMoveAndMissSearchesAgain) {
     ASSERT_TRUE(s.Until("move "));
     std::string hint;
     ASSERT_TRUE(s.Until("Hint: ", &hint, 2000));
-    std::string reply = hint.substr(6);
+    std::string reply = Word(hint, 1);
     std::vector<std::string> pondering = s.Quiet(500);
     EXPECT_EQ(Count(pondering, "move "), 0);
     std::string sent = reply;
@@ -291,11 +291,17 @@ TEST(Ponder, HitBecomesTheMoveAndMissSearchesAgain) {
     auto thinking = std::find(turn.begin(), turn.end(), "# Thinking");
     ASSERT_NE(thinking, turn.end());
     std::vector<std::string> after(thinking + 1, turn.end());
-    // A hit goes on with the ponder search's depths; a miss starts at 1.
+    // A hit goes on with the ponder search's depths (and may play the move
+    // of its last one before another ends); a miss starts again at 1.
     std::vector<std::string> lines = ThinkingLines(after);
-    ASSERT_FALSE(lines.empty());
-    if (hit) EXPECT_GT(std::stoi(Word(lines[0], 0)), 1);
-    else EXPECT_EQ(Word(lines[0], 0), "1");
+    if (hit) {
+      if (!lines.empty()) {
+        EXPECT_GT(std::stoi(Word(lines[0], 0)), 1);
+      }
+    } else {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(Word(lines[0], 0), "1");
+    }
     EXPECT_EQ(s.Quit(), 0);
   }
 }
@@ -310,7 +316,8 @@ TEST(Ponder, StopsForCommandsThatEndItAndAnswersPing) {
     s.Send("new");
     s.Send("level 40 1 0");
     s.Send("d2d4");
-    ASSERT_TRUE(s.Until("Hint: "));
+    std::string hint;
+    ASSERT_TRUE(s.Until("Hint: ", &hint));
     s.Quiet(200);
     auto start = Clock::now();
     s.Send(command);
@@ -322,11 +329,18 @@ TEST(Ponder, StopsForCommandsThatEndItAndAnswersPing) {
     s.Send("ping 9");
     ASSERT_TRUE(s.Until("pong 9", nullptr, 2000));
     EXPECT_LT(MsSince(start), 1000);
-    std::vector<std::string> after = s.Quiet(300);
     EXPECT_EQ(Count(s.seen, "move "), 1);  // the engine's first move only
-    // After ping, pondering goes on; after the others it is over.
-    bool goesOn = command[0] == 'p';
-    EXPECT_EQ(!ThinkingLines(after).empty(), goesOn);
+    // After ping, pondering goes on, and the reply is a hit: the search goes
+    // on past its first iteration. After the others no search runs.
+    if (command[0] == 'p') {
+      s.Send(Word(hint, 1));
+      ASSERT_TRUE(s.Until("# Thinking"));
+      size_t before = s.seen.size();
+      ASSERT_TRUE(s.Until("move ", nullptr, 10000));
+      for (size_t i = before; i < s.seen.size(); i++) EXPECT_NE(Word(s.seen[i], 0), "1");
+    } else {
+      EXPECT_TRUE(ThinkingLines(s.Quiet(300)).empty());
+    }
     EXPECT_EQ(s.Quit(), 0);
   }
 }
