@@ -396,7 +396,12 @@ static void Ponder() {
 // The reply came while pondering on it: the search goes on as the engine's
 // move, with the budget of a move and its clock started now.
 static void PonderHit() {
+  int ply = game.ply;
   OpponentMove(ponderedReply);
+  if (game.ply == ply) {  // refused (a full history): the search is for another game
+    stopRequested = 1;
+    return;
+  }
   printf("# Thinking\n");
   PlanEngineMove();
   RestartThinkingClock();
