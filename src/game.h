@@ -443,7 +443,11 @@ struct Book {
 
 extern int bookInUse;
 void ClearBook(Book* book);
+// Loads velmo.bk from the working folder or, when it has none, from the
+// folder the engine was installed with its book (see InstalledBookPath).
 int OpenBook(Book* book);
+// The book of an installed engine ("" when the build names no data folder).
+const char* InstalledBookPath();
 int LoadBook(Book* book, const char* path);
 void PrintBook(const Book* book);
 int FollowBookMove(Book* book, const char* text);

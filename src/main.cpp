@@ -7,6 +7,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "commandline.h"
+#include "console.h"
+#include "files.h"
 #include "game.h"
 #include "input.h"
 #include "thinking.h"
@@ -521,9 +524,9 @@ static void OpenLogs(const struct tm* when) {
   for (int counter = 0; counter < maxCounter; counter++) {
     LogName(first, sizeof first, stamp, counter, 1);
     LogName(second, sizeof second, stamp, counter, 2);
-    f1 = fopen(first, "wx");
+    f1 = CreateNewFile(first);
     if (f1 == nullptr && errno == EEXIST) continue;
-    f2 = fopen(second, "wx");
+    f2 = CreateNewFile(second);
     if (f1 != nullptr && f2 == nullptr && errno == EEXIST) {
       fclose(f1);  // ours and still empty: give the whole pair up
       f1 = nullptr;
@@ -736,7 +739,9 @@ int VelmoMain() {
 }
 
 #ifndef VELMO_NO_MAIN
-int main() {
-  EndProgram(VelmoMain());
+int main(int argc, char** argv) {
+  SetUpStandardStreams();
+  int status = RunCommandLine(argc, argv);  // -1: no arguments, a session
+  EndProgram(status >= 0 ? status : VelmoMain());
 }
 #endif

@@ -2,6 +2,8 @@
 // lines, the last line without a newline, blank lines before an argument) on
 // a harness's stream, and the same through the binary's standard input,
 // whose reader thread must not hold the program up when it ends.
+#include "input.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 #include "game.h"
 #include "helpers.h"
-#include "input.h"
 
 using namespace velmo_test;
 
@@ -29,8 +30,8 @@ std::vector<Read> ReadAll(std::string input, int size, int kind) {
   std::vector<Read> reads;
   std::vector<char> line(size);
   for (int i = 0; i < 20; i++) {
-    int status = kind == 2 ? ReadNonBlankLine(line.data(), size)
-                           : ReadInputLine(line.data(), size, kind);
+    int status =
+        kind == 2 ? ReadNonBlankLine(line.data(), size) : ReadInputLine(line.data(), size, kind);
     reads.push_back({status, status < 0 ? "" : line.data()});
     if (status < 0) break;
   }
@@ -57,29 +58,46 @@ TEST(CommandInput, LinesAsTheLoopsSeeThem) {
     std::vector<Read> expected;
   };
   const Case cases[] = {
-      {"carriage returns stay for the XBoard loop", "ping 3\r\nquit\r\n", 16, keep,
+      {"carriage returns stay for the XBoard loop",
+       "ping 3\r\nquit\r\n",
+       16,
+       keep,
        {{0, "ping 3\r"}, {0, "quit\r"}, {-1, ""}}},
-      {"carriage returns go for UCI, wherever they are", "is\rready\r\n\r\n", 16, drop,
+      {"carriage returns go for UCI, wherever they are",
+       "is\rready\r\n\r\n",
+       16,
+       drop,
        {{0, "isready"}, {0, ""}, {-1, ""}}},
       {"the last line needs no newline", "new\ngo", 16, keep, {{0, "new"}, {0, "go"}, {-1, ""}}},
-      {"a last line of only carriage returns is the end for UCI", "uci\n\r\r", 16, drop,
+      {"a last line of only carriage returns is the end for UCI",
+       "uci\n\r\r",
+       16,
+       drop,
        {{0, "uci"}, {-1, ""}}},
       {"but a line for the XBoard loop", "uci\n\r", 16, keep, {{0, "uci"}, {0, "\r"}, {-1, ""}}},
-      {"a line that just fits, then one that does not", "abc\nabcd\nx\n", 4, keep,
+      {"a line that just fits, then one that does not",
+       "abc\nabcd\nx\n",
+       4,
+       keep,
        {{0, "abc"}, {1, "abc"}, {0, "x"}, {-1, ""}}},
       {"returns dropped before the length counts", "ab\r\rc\n", 4, drop, {{0, "abc"}, {-1, ""}}},
       {"empty input", "", 16, keep, {{-1, ""}}},
-      {"blank lines before an argument are passed over", "\n  \r\n\t\n  game.txt \r\nnext\n",
-       32, nonBlank, {{0, "game.txt \r"}, {0, "next"}, {-1, ""}}},
+      {"blank lines before an argument are passed over",
+       "\n  \r\n\t\n  game.txt \r\nnext\n",
+       32,
+       nonBlank,
+       {{0, "game.txt \r"}, {0, "next"}, {-1, ""}}},
       {"only blank lines: no argument", "\n \r\n  ", 32, nonBlank, {{-1, ""}}},
-      {"an overlong argument keeps its start", "   123456789\n", 5, nonBlank,
+      {"an overlong argument keeps its start",
+       "   123456789\n",
+       5,
+       nonBlank,
        {{1, "1234"}, {-1, ""}}},
   };
   for (const Case& c : cases) ExpectReads(ReadAll(c.input, c.size, c.kind), c.expected, c.name);
 }
 
 TEST(CommandInput, AHarnessStreamAlwaysHasALineWaiting) {
-  std::string input = "";
   FILE* stream = fmemopen((void*)"\n", 1, "r");
   commandInput = stream;
   EXPECT_EQ(InputWaiting(), 1);  // a search polls it and reads the end of input
@@ -100,8 +118,8 @@ TEST(CommandInput, StandardInputGivesTheSameLines) {
   ASSERT_EQ(logs.size(), 1u);
   std::string log = dir.Read(logs[0]);
   const char* records[] = {"main 157 -> force\r\n", "main 157 -> e2e4\r\n",
-                           "main 157 -> save\r\n", "main 157 -> game.txt\r\n",
-                           "main 157 -> hist\r\n", "main 157 -> quit\n"};
+                           "main 157 -> save\r\n",  "main 157 -> game.txt\r\n",
+                           "main 157 -> hist\r\n",  "main 157 -> quit\n"};
   size_t at = 0;
   for (const char* record : records) {
     at = log.find(record, at);
