@@ -322,10 +322,17 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
                    const LeafContext* context = nullptr);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
-// best score (both 0 when the move needed no search).
+// best score (both 0 when the move needed no search), the line it expects,
+// and while it runs, where it stands (for a status report).
 struct SearchSummary {
   int depth;
   int score;
+  Move line[MAX_SEARCH_DEPTH + 1];  // the chosen move first
+  int lineLength;
+  int searchingDepth;  // the iteration running
+  int rootIndex;       // the root move being searched, from 0
+  int rootCount;       // the root moves searched in every iteration
+  Move rootMove;
 };
 extern SearchSummary lastSearch;
 // The engine's move choice. maxDepth stops the deepening early (tests only).
@@ -487,6 +494,9 @@ struct MoveBudget {
   double shareSeconds;   // the deepening stops after an iteration ends past a fifth of it
   int64_t hardMs;        // the running iteration, the first included, is abandoned here
   int32_t maxDepth;      // 0: no limit beyond the caller's
+  int64_t maxNodes = 0;   // the search stops once it has counted more nodes; 0 none
+  int32_t onlyCount = 0;  // when above 0, the root moves are only these
+  Move onlyMoves[MOVE_LIST_SIZE] = {};
 };
 MoveBudget PlanMove(const SearchLimits* limits);
 // The plan of the next search. Front ends set it before each BestMove2; until
@@ -522,6 +532,9 @@ extern ThinkingPoll thinkingPoll;
 // searches outside a move never stop.
 void StartThinking();
 void EndThinking();
+// A ponder hit: the running search becomes the engine's move under the plan
+// now in moveBudget, timed from this moment.
+void RestartThinkingClock();
 int64_t ThinkingMs();
 // The search's question, asked every few thousand nodes: stop now?
 int ThinkingMustStop();

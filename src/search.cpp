@@ -3,11 +3,18 @@
 // from a stream in the generator's order, so a cut-off leaves the rest of the
 // list ungenerated.
 #include "game.h"
+#include "line.h"
 
 int SIQ = 0;
 long long searchNodes = 0;
 int searchAborted = 0;
 int walkLeaves = 1;
+
+static LineTable* lineTable = nullptr;  // where the running search keeps its line, if anywhere
+
+void GatherLine(LineTable* table) {
+  lineTable = table;
+}
 
 // The search asks the clock (and through it the front end) at its first node
 // and then every CHECK_INTERVAL nodes entered, capture search included. Each
@@ -34,6 +41,9 @@ static inline int NoMoveScore(const MoveStream& stream) {
 }
 
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
+  LineTable* line = lineTable;
+  int ply = line ? LinePly(line, game) : 0;
+  if (line) BeginLine(line, ply);
   if (MustUnwind()) return 0;
   if (depth <= 0)
     return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
@@ -64,7 +74,10 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
       v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
       if (searchAborted) return 0;
     }
-    if (v > best) best = v;
+    if (v > best) {
+      best = v;
+      if (line) leaves ? EndLine(line, ply, list[i]) : ExtendLine(line, ply, list[i]);
+    }
     if (best >= beta) break;
   }
   return best;

@@ -56,7 +56,10 @@ static int64_t ClampClock(int64_t ms) {
 // clock at or below the overhead gives a hard limit of 0: the move is played
 // at once.
 MoveBudget PlanMove(const SearchLimits* limits) {
-  MoveBudget plan = {HUGE_VAL, -1, limits->depth > 0 ? limits->depth : 0};
+  MoveBudget plan = {};
+  plan.shareSeconds = HUGE_VAL;
+  plan.hardMs = -1;
+  plan.maxDepth = limits->depth > 0 ? limits->depth : 0;
   if (limits->infinite) return plan;
   if (limits->moveTimeMs > 0) {
     // A fixed time: the deepening goes on until the hard limit ends it.
@@ -126,11 +129,18 @@ int64_t ClockSeconds(const EngineClock* clock) {
 static int64_t thinkingSince = 0;
 static int64_t stopAtMs = -1;  // the limit in force, -1 none
 static int pollInForce = 0;
+static long long nodesAtStart = 0;
 
 void StartThinking() {
   thinkingSince = readClock();
   stopAtMs = moveBudget.hardMs;
   pollInForce = 1;
+  nodesAtStart = searchNodes;
+}
+
+void RestartThinkingClock() {
+  thinkingSince = readClock();
+  stopAtMs = moveBudget.hardMs;
 }
 
 void EndThinking() {
@@ -143,6 +153,7 @@ int64_t ThinkingMs() {
 }
 
 int ThinkingMustStop() {
+  if (moveBudget.maxNodes > 0 && searchNodes - nodesAtStart > moveBudget.maxNodes) return 1;
   if (pollInForce && thinkingPoll != nullptr && thinkingPoll() != 0) return 1;
   return stopAtMs >= 0 && ThinkingMs() >= stopAtMs;
 }

@@ -7,16 +7,20 @@
 
 #include "game.h"
 #include "input.h"
+#include "line.h"
+#include "thinking.h"
 
 // A "position" line of the longest game we accept: every move and a FEN.
 constexpr int UCI_LINE_SIZE = MAX_GAME_PLY * 6 + 512;
-constexpr int PENDING_LINES = 16;  // commands that arrive during a search, kept for after it
+constexpr int UCI_PENDING_LINES = 16;  // commands that arrive during a search, kept for after it
 constexpr int MAX_WORDS = MAX_GAME_PLY + 32;
 
 static Game uciGame;      // the position of the last accepted "position" command
 static Book* uciBook;     // loaded at start-up; current is where the game stands in it
 static int bookLoaded;    // whether a book was read at start-up
 static int ownBook = 1;   // the OwnBook option
+static int ponderOption = 0;  // the Ponder option: bestmove names the reply it expects
+static int ponderingNow = 0;  // a "go ponder" that no "ponderhit" has turned into a move yet
 static int quitting = 0;  // "quit" or the end of input was read
 static int stopRequested = 0;
 // The last "position" was refused: the front end has a position we do not, so
@@ -24,7 +28,7 @@ static int stopRequested = 0;
 static int positionRefused = 0;
 static long long nodesAtStart = 0;  // searchNodes when the running search began
 
-static char pending[PENDING_LINES][UCI_LINE_SIZE];
+static char pending[UCI_PENDING_LINES][UCI_LINE_SIZE];
 static int pendingCount = 0;
 
 // ---------------------------------------------------------------- input
@@ -65,7 +69,16 @@ static void Identify() {
   printf("id author the Velmo developers\n");
   printf("option name CaptureDepth type spin default 0 min %d max 0\n", -MAX_QUIESCENCE_PLY);
   printf("option name OwnBook type check default true\n");
+  printf("option name Ponder type check default false\n");
   printf("uciok\n");
+}
+
+// A check option's value: true or false.
+static void SetCheck(const char* name, const char* value, int* option) {
+  if (value == nullptr) printf("info string setoption %s needs a value\n", name);
+  else if (strcmp(value, "true") == 0) *option = 1;
+  else if (strcmp(value, "false") == 0) *option = 0;
+  else printf("info string %s must be true or false: %s\n", name, value);
 }
 
 // "setoption name NAME value VALUE"; option names are compared without case.
@@ -88,10 +101,9 @@ static void SetOption(char** words, int count) {
              -MAX_QUIESCENCE_PLY, value);
     else SIQ = (int)depth;
   } else if (strcasecmp(name, "OwnBook") == 0) {
-    if (value == nullptr) printf("info string setoption OwnBook needs a value\n");
-    else if (strcmp(value, "true") == 0) ownBook = 1;
-    else if (strcmp(value, "false") == 0) ownBook = 0;
-    else printf("info string OwnBook must be true or false: %s\n", value);
+    SetCheck("OwnBook", value, &ownBook);
+  } else if (strcasecmp(name, "Ponder") == 0) {
+    SetCheck("Ponder", value, &ponderOption);
   } else {
     printf("info string unknown option: %s\n", name);
   }
@@ -166,19 +178,23 @@ static void Position(char** words, int count) {
 // ---------------------------------------------------------------- reading during a search
 
 static void QueueLine(const char* line) {
-  if (pendingCount == PENDING_LINES) {
+  if (pendingCount == UCI_PENDING_LINES) {
     printf("info string busy, command dropped: %.100s\n", line);
     return;
   }
   snprintf(pending[pendingCount++], UCI_LINE_SIZE, "%s", line);
 }
 
+static void PonderHit();
+
 // A line read while the engine thinks or waits for "stop": "isready" is
-// answered at once, "stop" and "quit" end the search, the rest waits.
+// answered at once, "ponderhit" turns pondering into the move, "stop" and
+// "quit" end the search, the rest waits.
 static void HandleWhileThinking(const char* line) {
   char word[32] = {0};
   sscanf(line, "%31s", word);
   if (strcmp(word, "isready") == 0) printf("readyok\n");
+  else if (strcmp(word, "ponderhit") == 0) PonderHit();
   else if (strcmp(word, "stop") == 0) stopRequested = 1;
   else if (strcmp(word, "quit") == 0) stopRequested = quitting = 1;
   else if (word[0] != 0) QueueLine(line);
@@ -215,12 +231,15 @@ static void PrintScore(int depth, int score) {
   else printf("score cp %d", score * 10);
 }
 
-static void ReportIteration(int depth, int score, long elapsedMs, const char* bestMove) {
+// The pv is the whole line the iteration expects, its best move first.
+static void ReportIteration(int depth, int score, long elapsedMs, const char*) {
   long long nodes = searchNodes - nodesAtStart;
   long long nps = nodes * 1000 / (elapsedMs > 0 ? elapsedMs : 1);
+  char line[LINE_PLIES * 6 + 1];
+  LineToText(lastSearch.line, lastSearch.lineLength, line, sizeof line);
   printf("info depth %d ", depth);
   PrintScore(depth, score);
-  printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, bestMove);
+  printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, line);
 }
 
 // ---------------------------------------------------------------- go parameters
@@ -231,6 +250,11 @@ struct GoCommand {
   long long times[2], increments[2];  // each side's clock and increment, by colour
   int timeGiven[2];
   int waitForStop;  // "go infinite" (or no limit at all): bestmove only after "stop"
+  long long nodes;  // "go nodes", 0 none
+  int mate;         // "go mate": moves to find a mate in, 0 none
+  int ponder;       // "go ponder": think on the move the front end expects
+  int onlyCount;    // "go searchmoves": the only root moves, when above 0
+  Move only[MOVE_LIST_SIZE];
 };
 
 // Each handler takes the parameter's value (0 for a word without one) and
@@ -274,6 +298,42 @@ static const char* GoInfinite(GoCommand* go, long long) {
   go->waitForStop = 1;
   return nullptr;
 }
+static const char* GoNodes(GoCommand* go, long long value) {
+  if (value < 1) return "must be 1 or more";
+  go->nodes = value;
+  return nullptr;
+}
+static const char* GoMate(GoCommand* go, long long value) {
+  if (value < 1) return "must be 1 or more";
+  go->mate = value < MAX_SEARCH_DEPTH ? (int)value : MAX_SEARCH_DEPTH;
+  return nullptr;
+}
+static const char* GoPonder(GoCommand* go, long long) {
+  go->ponder = 1;
+  return nullptr;
+}
+
+// "searchmoves M1 M2 ...": every move must be legal here, or none is taken.
+static void GoSearchMoves(GoCommand* go, char** moves, int count) {
+  if (count == 0) {
+    printf("info string go searchmoves needs moves\n");
+    return;
+  }
+  if (count > MOVE_LIST_SIZE) count = MOVE_LIST_SIZE;
+  for (int i = 0; i < count; i++) {
+    if (!AcceptableMove(moves[i], &uciGame)) {
+      printf("info string go searchmoves refused, searching every move: illegal move %s\n",
+             moves[i]);
+      go->onlyCount = 0;
+      return;
+    }
+    Move& m = go->only[i];
+    StrToSqr(moves[i], &m.from);
+    StrToSqr(moves[i] + 2, &m.to);
+    m.promotion = (uint8_t)(moves[i][4] != 0 ? StrToPrm(moves[i] + 4) : 0);
+  }
+  go->onlyCount = count;
+}
 
 enum GoValue { GO_FLAG, GO_NUMBER, GO_MOVES };
 
@@ -292,9 +352,9 @@ static const GoParameter kGoParameters[] = {
     {"movetime", GO_NUMBER, GoMoveTime},
     {"depth", GO_NUMBER, GoDepth},
     {"infinite", GO_FLAG, GoInfinite},
-    {"nodes", GO_NUMBER, nullptr},
-    {"mate", GO_NUMBER, nullptr},
-    {"ponder", GO_FLAG, nullptr},
+    {"nodes", GO_NUMBER, GoNodes},
+    {"mate", GO_NUMBER, GoMate},
+    {"ponder", GO_FLAG, GoPonder},
     {"searchmoves", GO_MOVES, nullptr},
 };
 
@@ -318,6 +378,10 @@ static int ReadGoParameter(char** words, int count, int i, GoCommand* go) {
   int next = SkipValues(words, count, i + 1);
   if (p == nullptr) {
     printf("info string unknown go parameter: %s\n", words[i]);
+    return next;
+  }
+  if (p->value == GO_MOVES) {
+    GoSearchMoves(go, words + i + 1, next - i - 1);
     return next;
   }
   long long value = 0;
@@ -354,9 +418,31 @@ static void ParseGo(char** words, int count, GoCommand* go) {
     printf("info string go gives no clock for the side to move, moving at once\n");
     l.remainingMs = 0;  // the budget of an empty clock
   }
+  // A mate in N moves is found by the iteration of depth 2N - 1 at the latest.
+  if (go->mate > 0 && (l.depth == 0 || l.depth > 2 * go->mate - 1)) l.depth = 2 * go->mate - 1;
   int timed = go->timeGiven[0] || go->timeGiven[1] || l.moveTimeMs > 0;
   if (go->waitForStop || !timed) l.infinite = 1;
-  if (l.infinite && l.depth == 0) go->waitForStop = 1;
+  if (l.infinite && l.depth == 0 && go->nodes == 0) go->waitForStop = 1;
+}
+
+// The plan of the search a go asks for, once it is the engine's move.
+static MoveBudget PlanGo(const GoCommand* go) {
+  MoveBudget plan = PlanMove(&go->limits);
+  plan.maxNodes = go->nodes;
+  plan.onlyCount = go->onlyCount;
+  memcpy(plan.onlyMoves, go->only, sizeof go->only);
+  return plan;
+}
+
+static GoCommand runningGo;  // the go of the search running now
+
+// "ponderhit": the front end's opponent played the move the engine pondered
+// on, so the search goes on as the engine's move, timed from now.
+static void PonderHit() {
+  if (!ponderingNow) return;
+  ponderingNow = 0;
+  moveBudget = PlanGo(&runningGo);
+  RestartThinkingClock();
 }
 
 // A book move for the current position, when the book is on and the game
@@ -390,26 +476,42 @@ static void Go(char** words, int count) {
     FinishGo();
     return;
   }
+  runningGo = go;
+  stopRequested = 0;
+  ponderingNow = go.ponder;
   if (!go.waitForStop && BookMove(moveText)) {
     printf("info string book move %s\n", moveText);
+    while (ponderingNow && !stopRequested) ReadOneWhileThinking();
     printf("bestmove %s\n", moveText);
+    FinishGo();
     return;
   }
-  moveBudget = PlanMove(&go.limits);
-  stopRequested = 0;
+  // Pondering searches without end until "ponderhit" gives it the go's limits.
+  moveBudget = PlanGo(&go);
+  if (go.ponder) {
+    MoveBudget limits = moveBudget;
+    moveBudget = EndlessPlan(go.limits.depth);
+    moveBudget.onlyCount = limits.onlyCount;
+    memcpy(moveBudget.onlyMoves, limits.onlyMoves, sizeof limits.onlyMoves);
+  }
   nodesAtStart = searchNodes;
   iterationReport = ReportIteration;
   thinkingPoll = PollWhileThinking;
   int r = BestMove2(&uciGame, moveText, 0);
   iterationReport = nullptr;
   thinkingPoll = nullptr;
-  // UCI wants no bestmove of an infinite search before "stop".
-  while (go.waitForStop && !stopRequested) ReadOneWhileThinking();
+  // UCI wants no bestmove of an infinite search, or of pondering, before "stop"
+  // (or, pondering, "ponderhit").
+  while ((go.waitForStop || ponderingNow) && !stopRequested) ReadOneWhileThinking();
+  ponderingNow = 0;
   if (r < 0) {
     printf("info string no legal move\n");
     printf("bestmove 0000\n");
   } else {
-    printf("bestmove %s\n", moveText);
+    char reply[6];
+    LineReply(reply);
+    if (ponderOption && reply[0] != 0) printf("bestmove %s ponder %s\n", moveText, reply);
+    else printf("bestmove %s\n", moveText);
   }
   FinishGo();
 }
@@ -437,8 +539,8 @@ static void RunCommand(char* line) {
   } else if (strcmp(w, "position") == 0) Position(words, count);
   else if (strcmp(w, "go") == 0) Go(words, count);
   else if (strcmp(w, "setoption") == 0) SetOption(words, count);
-  else if (strcmp(w, "stop") == 0 || strcmp(w, "debug") == 0) {
-    // "stop" with no search running, and debug output, which we have none of
+  else if (strcmp(w, "stop") == 0 || strcmp(w, "ponderhit") == 0 || strcmp(w, "debug") == 0) {
+    // "stop" or "ponderhit" with no search running, and debug output, which we have none of
   } else printf("info string unknown command: %.100s\n", w);
 }
 
@@ -456,6 +558,7 @@ static void RunPendingLines() {
 
 void UciSession(Book* book) {
   ownBook = 1;
+  ponderOption = ponderingNow = 0;
   quitting = stopRequested = positionRefused = 0;
   pendingCount = 0;
   uciBook = book;

@@ -64,7 +64,7 @@ TEST(Startup, EndOfInputWithoutQuitEndsWithStatusZero) {
 TEST(Protocol, ProtoverAnnouncesTenFeaturesInOrder) {
   RunResult r = RunEngine("protover 2\n");
   EXPECT_EQ(r.out, kStart +
-                       "feature analyze=0\n"
+                       "feature analyze=1\n"
                        "feature colors=0\n"
                        "feature debug=1\n"
                        "feature myname=\"Velmo 0.2.0.4\"\n"

@@ -132,6 +132,7 @@ TEST(UciHandshake, IdentifiesItselfWithItsOptions) {
                        "id author the Velmo developers\n"
                        "option name CaptureDepth type spin default 0 min -24 max 0\n"
                        "option name OwnBook type check default true\n"
+                       "option name Ponder type check default false\n"
                        "uciok\n"
                        "readyok\n");
 }
@@ -160,11 +161,22 @@ TEST(UciHandshake, NothingButUciOutputAfterUci) {
 
 // ---------------------------------------------------------------- positions
 
+// The lines of a session with each pv cut to its first move.
+std::vector<std::string> FirstMoveOfEachPv(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    size_t pv = line.find(" pv ");
+    if (pv != std::string::npos) line = line.substr(0, line.find(' ', pv + 4));
+  }
+  return lines;
+}
+
 // Moves sent with "position" reach the position that the FEN after them
 // describes: the same search to depth 3, and a follow-up move that is legal
 // only there (the castled rook, the pawn that took en passant, the piece
 // promoted to). Node counts may differ: a FEN cannot tell that a king has
-// castled, which the evaluation rewards.
+// castled, which the evaluation rewards. So may the pv after its first move:
+// among replies of equal score the first in the generator's order is kept,
+// and a FEN lists the pieces in another order than the moves leave them.
 TEST(UciPosition, MovesReachTheSamePositionAsTheirFen) {
   struct Case {
     const char* name;
@@ -191,7 +203,8 @@ TEST(UciPosition, MovesReachTheSamePositionAsTheirFen) {
     std::string moved = RunSession("uci\n" + viaMoves + "\ngo depth 3\n" + viaMoves + " " +
                                    c.onlyHere + "\ngo depth 1\n");
     std::string fen = RunSession("uci\nposition fen " + std::string(c.fen) + "\ngo depth 3\n");
-    std::vector<std::string> a = UntimedSession(moved, false), b = UntimedSession(fen, false);
+    std::vector<std::string> a = FirstMoveOfEachPv(UntimedSession(moved, false));
+    std::vector<std::string> b = FirstMoveOfEachPv(UntimedSession(fen, false));
     EXPECT_EQ(moved.find("info string"), std::string::npos) << moved;
     ASSERT_GE(a.size(), b.size());
     EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + b.size()), b);
@@ -242,7 +255,8 @@ TEST(UciGo, AFoundMateIsReportedAsMate) {
   EXPECT_EQ(BestMoves(SessionLines(out)), std::vector<std::string>{"a1a8"});
 }
 
-// Each line is one iteration: depths 1, 2, 3 in order, nodes growing.
+// Each line is one iteration: depths 1, 2, 3 in order, nodes growing, and a
+// pv of one move per ply of the depth that can be played from the position.
 TEST(UciGo, OneInfoLinePerIteration) {
   std::vector<std::string> lines =
       SessionLines(RunSession("uci\nposition startpos moves e2e4\ngo depth 3\n"));
@@ -251,14 +265,21 @@ TEST(UciGo, OneInfoLinePerIteration) {
   for (const std::string& line : lines) {
     if (line.rfind("info depth", 0) != 0) continue;
     std::vector<std::string> w = Split(line);
-    ASSERT_EQ(w.size(), 14u) << line;
+    ASSERT_EQ(w.size(), 14u + depth) << line;
     EXPECT_EQ(w[3], "score");
     EXPECT_EQ(w[4], "cp");
     EXPECT_EQ(std::stoi(ValueAfter(w, "depth")), ++depth);
     long long n = std::stoll(ValueAfter(w, "nodes"));
     EXPECT_GT(n, nodes);
     nodes = n;
-    EXPECT_TRUE(IsMoveStr(ValueAfter(w, "pv").c_str())) << line;
+    Game game = StartGame();
+    Play(&game, "e2e4");
+    for (size_t i = 13; i < w.size(); i++) {
+      ASSERT_TRUE(IsMoveStr(w[i].c_str()) && IsPossible(w[i].c_str(), &game, 0) &&
+                  IsLegal(w[i].c_str(), &game, 0))
+          << line;
+      MakeMoveStr(w[i].c_str(), &game);
+    }
   }
   EXPECT_EQ(depth, 3);
 }
@@ -484,13 +505,22 @@ TEST(UciGo, EveryGoGetsExactlyOneBestmove) {
       {"go depth x movetime 100", "go depth needs a number", false, 0},
       {"go depth 99999999999999999999 movetime 100", "go depth needs a number", false, 0},
       {"go depth 2 3", "go depth needs a number", true, 0},
-      {"go nodes 5000 depth 2", "go nodes is not supported", false, 2},
-      {"go nodes 5000", "go nodes is not supported", true, 0},
-      {"go mate 2 depth 1", "go mate is not supported", false, 1},
-      {"go searchmoves e2e4 d2d4 depth 1", "go searchmoves is not supported", false, 1},
-      {"go ponder depth 1", "go ponder is not supported", false, 1},
-      {"go ponder", "go ponder is not supported", true, 0},
-      {"go wtime 1000 btime 1000 nodes 5000", "go nodes is not supported", false, 0},
+      {"go nodes 5000 depth 2", "", false, 2},
+      {"go nodes 5000", "", false, 0},
+      {"go nodes -5", "go nodes must be 1 or more: -5", true, 0},
+      {"go nodes x depth 1", "go nodes needs a number", false, 1},
+      {"go mate 2 depth 1", "", false, 1},
+      {"go mate 0 depth 1", "go mate must be 1 or more: 0", false, 1},
+      {"go searchmoves a2a3 h2h3 depth 1", "", false, 1},
+      {"go searchmoves e9e4 a2a3 depth 1", "searchmoves refused, searching every move: illegal "
+                                           "move e9e4", false, 1},
+      {"go searchmoves e2e4 depth 1", "illegal move e2e4", false, 1},  // a bishop's square
+      {"go searchmoves depth 1", "go searchmoves needs moves", false, 1},
+      // Pondering ends only with "stop" (or "ponderhit"), whatever its limits.
+      {"go ponder depth 1", "", true, 1},
+      {"go ponder", "", true, 0},
+      {"go ponder x", "go ponder takes no value: x", true, 0},
+      {"go wtime 1000 btime 1000 nodes 5000", "", false, 0},
       {"go foo 5 bar depth 1", "unknown go parameter: foo", false, 1},
       {"go infinite 3 movetime 100", "go infinite takes no value: 3", false, 0},
       {"go movetime soon", "go movetime needs a number", true, 0},
