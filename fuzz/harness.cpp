@@ -79,12 +79,10 @@ static int clockReads = 0;  // reads during the current input
 static int64_t fakeNow = 0;
 
 // The nearest and the farthest limit of the planned move in milliseconds
-// (0 when it has none): where the deepening stops, the hard limit, the last
-// resort of the first iteration.
+// (0 when it has none): where the deepening stops and the hard limit.
 static void PlannedLimits(int64_t* nearest, int64_t* farthest) {
   double fifth = moveBudget.shareSeconds * 200;  // the deepening stops past it
-  int64_t limits[3] = {fifth < 1e15 ? (int64_t)fifth : -1, moveBudget.hardMs,
-                       moveBudget.lastResortMs};
+  int64_t limits[2] = {fifth < 1e15 ? (int64_t)fifth : -1, moveBudget.hardMs};
   *nearest = *farthest = 0;
   for (int64_t limit : limits) {
     if (limit <= 0) continue;

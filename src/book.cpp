@@ -66,7 +66,29 @@ int LoadBook(Book* book, const char* path) {
   return 1;
 }
 
+#ifndef VELMO_DATA_DIR
+#define VELMO_DATA_DIR ""  // the build's data folder, set when it is configured
+#endif
+
+const char* InstalledBookPath() {
+  return VELMO_DATA_DIR[0] ? VELMO_DATA_DIR "/velmo.bk" : "";
+}
+
+// Whether path names a file that can be read.
+static int Readable(const char* path) {
+  FILE* file = fopen(path, "r");
+  if (file == nullptr) return 0;
+  fclose(file);
+  return 1;
+}
+
+// The working folder's book comes first, as a person or a front end put it
+// there; an installed engine started elsewhere still has its own. When
+// neither is there the warning names the working folder's.
 int OpenBook(Book* book) {
+  const char* installed = InstalledBookPath();
+  if (installed[0] && !Readable("velmo.bk") && errno == ENOENT && Readable(installed))
+    return LoadBook(book, installed);
   return LoadBook(book, "velmo.bk");
 }
 

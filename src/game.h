@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "input.h"  // commandInput
+
 typedef uint64_t Bitboard;  // one bit per square, a1 = bit 0, b1 = bit 1, ..., h8 = bit 63
 
 // ---------------------------------------------------------------- limits
@@ -18,8 +20,13 @@ constexpr int MOVE_LIST_SIZE = 256;     // more than any legal chess position ha
 constexpr int MAX_GAME_PLY = 1000;      // the longest game we accept, in half-moves
 constexpr int MAX_SEARCH_DEPTH = 40;    // deepest iteration of the main search
 constexpr int MAX_QUIESCENCE_PLY = 24;  // deepest capture search below the leaves
-// Room for the longest game plus the deepest line the search plays on copies.
-constexpr int HISTORY_SIZE = MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY + 8;
+// A FEN's full-move number is held at this, beyond the longest possible game.
+constexpr int MAX_SETUP_MOVE_NUMBER = 6000;
+constexpr int MAX_SETUP_PLY = 2 * MAX_SETUP_MOVE_NUMBER;  // the largest ply a set-up gives
+// Room for the longest game after the latest set-up, plus the deepest line the
+// search plays on copies.
+constexpr int HISTORY_SIZE =
+    MAX_SETUP_PLY + MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY + 8;
 constexpr int LINE_SIZE = 1024;      // input line buffer, NUL included
 constexpr int FILE_NAME_SIZE = 256;  // game file names, NUL included
 constexpr int MATE_SCORE = 10000;
@@ -110,7 +117,11 @@ int OpenFile(Game* game, const char* path);
 void InitGame(Game* game);
 void InitGameFromFen(Game* game, const char* placement, const char* side, const char* castling,
                      const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber);
-// 1 when the six fields describe a position the record can hold and play from.
+// Why the six fields do not describe a position the record can hold and play
+// from, or nullptr when they do; FenIsAcceptable says 1 for the latter.
+const char* FenRefusal(const char* placement, const char* side, const char* castling,
+                       const char* enPassant, const char* halfmoveClock,
+                       const char* fullmoveNumber);
 int FenIsAcceptable(const char* placement, const char* side, const char* castling,
                     const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber);
 
@@ -162,10 +173,17 @@ void MakeMove(Move move, Game* game);
 void PlayOnCopy(const Game* parent, const Move& move, Game* child);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
-// best score (both 0 when the move needed no search).
+// best score (both 0 when the move needed no search), the line it expects,
+// and while it runs, where it stands (for a status report).
 struct SearchSummary {
   int depth;
   int score;
+  Move line[MAX_SEARCH_DEPTH + 1];  // the chosen move first
+  int lineLength;
+  int searchingDepth;  // the iteration running
+  int rootIndex;       // the root move being searched, from 0
+  int rootCount;       // the root moves searched in every iteration
+  Move rootMove;
 };
 extern SearchSummary lastSearch;
 // The engine's move choice. maxDepth stops the deepening early (tests only).
@@ -198,6 +216,9 @@ extern long long searchNodes;
 // Raised when the clock stops a search: every node returns at once, and the
 // move choice throws the running iteration away. BestMove2 lowers it.
 extern int searchAborted;
+// Lowers searchAborted and has the next node ask the clock, so that every
+// search asks it at the same points.
+void ResetSearchStop();
 // Whether the search walks the nodes above its leaves with ScoreFrontier and
 // ScoreCaptureLeaves (1, the default) or lists their moves (0, for tests that
 // compare the two).
@@ -224,7 +245,11 @@ struct Book {
 
 extern int bookInUse;
 void ClearBook(Book* book);
+// Loads velmo.bk from the working folder or, when it has none, from the
+// folder the engine was installed with its book (see InstalledBookPath).
 int OpenBook(Book* book);
+// The book of an installed engine ("" when the build names no data folder).
+const char* InstalledBookPath();
 int LoadBook(Book* book, const char* path);
 void PrintBook(const Book* book);
 int FollowBookMove(Book* book, const char* text);
@@ -254,7 +279,6 @@ constexpr int64_t MAX_CLOCK_MS = 1000000000000000LL;  // every clock figure is c
 constexpr int64_t MOVE_OVERHEAD_MS = 50;     // kept back from each budget for the front end
 constexpr int SUDDEN_DEATH_MOVES = 40;       // the moves a sudden-death clock is spread over
 constexpr int HARD_LIMIT_SHARES = 3;         // the hard limit, in shares of the move
-constexpr int64_t FIRST_ITERATION_MS = 100;  // the first iteration is never cut before this
 
 // What a front end knows when the engine must think: any protocol fills it.
 struct SearchLimits {
@@ -270,9 +294,11 @@ struct SearchLimits {
 // the start of the search; -1 for none.
 struct MoveBudget {
   double shareSeconds;   // the deepening stops after an iteration ends past a fifth of it
-  int64_t hardMs;        // from the second iteration on, the running one is abandoned here
-  int64_t lastResortMs;  // the first iteration is abandoned only here
+  int64_t hardMs;        // the running iteration, the first included, is abandoned here
   int32_t maxDepth;      // 0: no limit beyond the caller's
+  int64_t maxNodes = 0;   // the search stops once it has counted more nodes; 0 none
+  int32_t onlyCount = 0;  // when above 0, the root moves are only these
+  Move onlyMoves[MOVE_LIST_SIZE] = {};
 };
 MoveBudget PlanMove(const SearchLimits* limits);
 // The plan of the next search. Front ends set it before each BestMove2; until
@@ -304,12 +330,13 @@ extern ClockReader readClock;
 typedef int (*ThinkingPoll)();
 extern ThinkingPoll thinkingPoll;
 // The move choice's side: the search is timed from StartThinking, when the
-// last resort comes into force; ArmHardLimit puts the hard limit and the poll
-// in its place once the first iteration is complete, and EndThinking lifts
-// them all, so searches outside a move never stop.
+// hard limit and the poll come into force, and EndThinking lifts them, so
+// searches outside a move never stop.
 void StartThinking();
-void ArmHardLimit();
 void EndThinking();
+// A ponder hit: the running search becomes the engine's move under the plan
+// now in moveBudget, timed from this moment.
+void RestartThinkingClock();
 int64_t ThinkingMs();
 // The search's question, asked every few thousand nodes: stop now?
 int ThinkingMustStop();
@@ -324,13 +351,6 @@ void ToLog(const char* text, int toSecond);
 void Undo(Game* game);
 // Makes the current position of game the one take-backs return to.
 void SetHistoryStart(const Game* game);
-// Reads one line of commandInput without its newline: -1 at the end of
-// input with nothing read, 1 when the line was too long (its rest dropped),
-// else 0. dropReturns leaves carriage returns out.
-int ReadInputLine(char* line, int size, int dropReturns);
-// The stream the command loops of both protocols read: standard input, or
-// a harness's own stream.
-extern FILE* commandInput;
 // The two speed tests behind "test" (by text, by record) with their least
 // running time in seconds; a harness that cannot wait puts shorter ones here.
 typedef int (*SpeedTestRun)(const Game* game, int minSeconds);

@@ -60,25 +60,17 @@ static PieceCode FenPiece(char c) {
   }
 }
 
-// The decimal value at the start of text, 0 when there is none or it does
-// not fit an int (FenIsAcceptable refuses the latter).
-static long LeadingNumber(const char* text) {
-  int value;
-  if (isspace((unsigned char)*text) || !ReadInt(text, &value)) return 0;
-  return value;
-}
-
-// Whether text starts with a number too large for an int.
-static int NumberOutOfRange(const char* text) {
-  long long value;
-  int outOfRange;
-  return !isspace((unsigned char)*text) &&
-         !ReadWholeNumber(&text, INT_MIN, INT_MAX, &value, &outOfRange) && outOfRange;
-}
-
+// The ply of a FEN's full-move number: any number is taken, but held within
+// 1..MAX_SETUP_MOVE_NUMBER, so that the history keeps room for a whole game
+// after it (a number beyond that is beyond any real game).
 static long PlyFromFen(const char* side, const char* fullmoveNumber) {
-  long number = LeadingNumber(fullmoveNumber);
+  const char* c = fullmoveNumber;
+  long long number = 1;
+  int outOfRange = 0;
+  if (!isspace((unsigned char)*c) && !ReadWholeNumber(&c, LLONG_MIN, LLONG_MAX, &number, &outOfRange))
+    number = outOfRange && fullmoveNumber[0] != '-' ? MAX_SETUP_MOVE_NUMBER : 1;
   if (number < 1) number = 1;
+  if (number > MAX_SETUP_MOVE_NUMBER) number = MAX_SETUP_MOVE_NUMBER;
   return side[0] == 'w' ? 2 * number - 2 : 2 * number - 1;
 }
 
@@ -127,8 +119,7 @@ void InitGameFromFen(Game* game, const char* placement, const char* side, const 
     }
   }
   game->sideToMove = side[0] == 'w' ? 0 : 1;
-  long ply = PlyFromFen(side, fullmoveNumber);
-  game->ply = (int32_t)(ply < MAX_GAME_PLY ? ply : MAX_GAME_PLY);
+  game->ply = (int32_t)PlyFromFen(side, fullmoveNumber);
   SetDefaultClock(game);
 
   game->epFile = -1;
@@ -149,14 +140,16 @@ void InitGameFromFen(Game* game, const char* placement, const char* side, const 
   SyncBoardCore(game);
 }
 
-// The placement must be eight ranks of eight squares with at most 16 pieces
-// of a colour and exactly one king each; other characters are passed over.
-static int PlacementIsAcceptable(const char* placement) {
+// Why a placement cannot be set up, or nullptr: it must be eight ranks of
+// eight squares with at most 16 pieces of a colour and exactly one king each;
+// other characters are passed over.
+static const char* PlacementFault(const char* placement) {
   int ranks = 1, squares = 0, white = 0, black = 0, whiteKings = 0, blackKings = 0;
+  const char* shape = "the placement is not eight ranks of eight squares";
   for (const char* c = placement; *c; c++) {
     PieceCode code = FenPiece(*c);
     if (*c == '/') {
-      if (squares != 8) return 0;
+      if (squares != 8) return shape;
       ranks++;
       squares = 0;
     } else if (*c >= '1' && *c <= '8') {
@@ -168,19 +161,28 @@ static int PlacementIsAcceptable(const char* placement) {
       whiteKings += code == KING;
       blackKings += code == -KING;
     }
-    if (squares > 8) return 0;
+    if (squares > 8) return shape;
   }
-  return ranks == 8 && squares == 8 && white <= 16 && black <= 16 && whiteKings == 1 &&
-         blackKings == 1;
+  if (ranks != 8 || squares != 8) return shape;
+  if (white > 16 || black > 16) return "a side has more than 16 pieces";
+  if (whiteKings != 1 || blackKings != 1) return "each side needs exactly one king";
+  return nullptr;
+}
+
+// The move numbers are not looked at: any is taken (see PlyFromFen).
+const char* FenRefusal(const char* placement, const char* side, const char* castling,
+                       const char* enPassant, const char* halfmoveClock,
+                       const char* fullmoveNumber) {
+  const char* fault = PlacementFault(placement);
+  if (fault != nullptr) return fault;
+  Game game;
+  InitGameFromFen(&game, placement, side, castling, enPassant, halfmoveClock, fullmoveNumber);
+  if (InCheck(1 - game.sideToMove, &game)) return "the side not to move is in check";
+  return nullptr;
 }
 
 int FenIsAcceptable(const char* placement, const char* side, const char* castling,
                     const char* enPassant, const char* halfmoveClock, const char* fullmoveNumber) {
-  if (!PlacementIsAcceptable(placement)) return 0;
-  if (NumberOutOfRange(halfmoveClock) || NumberOutOfRange(fullmoveNumber)) return 0;
-  if (PlyFromFen(side, fullmoveNumber) >= MAX_GAME_PLY) return 0;  // no room left to play
-  Game game;
-  InitGameFromFen(&game, placement, side, castling, enPassant, halfmoveClock, fullmoveNumber);
-  // The side that is not to move must not stand in check.
-  return !InCheck(1 - game.sideToMove, &game);
+  return FenRefusal(placement, side, castling, enPassant, halfmoveClock, fullmoveNumber) ==
+         nullptr;
 }

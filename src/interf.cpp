@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files.h"
 #include "game.h"
 
 void SqrToStr(uint16_t square, char* text) {
@@ -150,49 +151,12 @@ static int WriteAndClose(FILE* file, const Game* game, int* error) {
   return written && closed;
 }
 
-// The folder part of path, its last slash included ("" for a bare name).
-static void FolderOf(const char* path, char* folder, size_t size) {
+void FolderOf(const char* path, char* folder, size_t size) {
   const char* slash = strrchr(path, '/');
   size_t length = slash == nullptr ? 0 : (size_t)(slash - path) + 1;
   if (length >= size) length = size - 1;
   memcpy(folder, path, length);
   folder[length] = 0;
-}
-
-// Whether a new file named path would land in the device folder, where no
-// scratch file of ours belongs.
-static int InDeviceFolder(const char* path) {
-  char folder[FILE_NAME_SIZE + 1], resolved[PATH_MAX];
-  FolderOf(path, folder, sizeof folder);
-  if (realpath(folder[0] ? folder : ".", resolved) == nullptr) return 1;
-  return strcmp(resolved, "/dev") == 0 || strncmp(resolved, "/dev/", 5) == 0;
-}
-
-enum SaveWay { SAVE_BY_RENAME, SAVE_IN_PLACE, SAVE_REFUSED };
-
-// How path is written. A regular file, or a new name outside the device
-// folder, is replaced by renaming a finished file over it; a character
-// device (renaming over /dev/full would replace the device) and a link to a
-// regular file or a device are written in place. Anything else is refused: a
-// pipe with no reader would hold the engine forever.
-static SaveWay WayToSave(const char* path) {
-  struct stat link, target;
-  if (lstat(path, &link) != 0)
-    return errno == ENOENT && !InDeviceFolder(path) ? SAVE_BY_RENAME : SAVE_IN_PLACE;
-  if (S_ISREG(link.st_mode)) return SAVE_BY_RENAME;
-  if (S_ISDIR(link.st_mode)) return SAVE_IN_PLACE;     // fopen says it is a folder
-  if (stat(path, &target) != 0) return SAVE_IN_PLACE;  // a dangling link: fopen creates its file
-  return S_ISREG(target.st_mode) || S_ISCHR(target.st_mode) ? SAVE_IN_PLACE : SAVE_REFUSED;
-}
-
-// The permissions that fopen would give path: those of the file it replaces,
-// or those of a new file under the process's mask.
-static mode_t ModeFor(const char* path) {
-  struct stat info;
-  if (stat(path, &info) == 0) return info.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 // Writes the game under a scratch name in the folder of path, then renames it
@@ -206,7 +170,7 @@ static int SaveByRename(const Game* game, const char* path, int* error) {
     *error = errno;
     return 0;
   }
-  FILE* file = fchmod(descriptor, ModeFor(path)) == 0 ? fdopen(descriptor, "w") : nullptr;
+  FILE* file = TakeModeFor(descriptor, path) == 0 ? fdopen(descriptor, "w") : nullptr;
   if (file == nullptr) {
     *error = errno;
     close(descriptor);
@@ -214,7 +178,7 @@ static int SaveByRename(const Game* game, const char* path, int* error) {
     return 0;
   }
   int saved = WriteAndClose(file, game, error);
-  if (saved && rename(scratch, path) != 0) {
+  if (saved && RenameOver(scratch, path) != 0) {
     *error = errno;
     saved = 0;
   }

@@ -7,19 +7,45 @@
 #include <cstring>
 #include <ctime>
 
+#include "commandline.h"
+#include "console.h"
+#include "files.h"
 #include "game.h"
+#include "input.h"
+#include "thinking.h"
 
 int engineSide = 1;
 FILE* f1 = nullptr;
 FILE* f2 = nullptr;
 char logBuffer[LINE_SIZE + 64];
 Game historyStart;
-FILE* commandInput = stdin;
 SpeedTestRun speedTests[2] = {Benchmark, Benchmark2};
 
 static Game game;  // the live game
 static Book book;
 static EngineClock engineClock;  // set by "new" and "level", restarted by "setboard"
+// A refused "setboard" leaves the front end with a position we do not have:
+// the engine plays no move until "new" or an accepted "setboard".
+static int positionRefused = 0;
+
+// The thinking modes of the protocol, and the search running now.
+enum SearchRole { ROLE_NONE, ROLE_MOVE, ROLE_PONDER, ROLE_ANALYSIS };
+static int searchRole = ROLE_NONE;
+static int stopRequested = 0;    // a command ends the running search
+static int inputEnded = 0;       // the end of input was met during a search
+static int ponderOn = 0;         // "hard" until "easy"
+static int ponderDue = 0;        // the engine has just moved and may ponder on the reply
+static int ponderHit = 0;        // the running ponder search became the engine's move
+static char expectedReply[6];    // the reply of the engine's last searched line, or ""
+static char ponderedReply[6];    // the reply the running ponder search assumes
+static int analysing = 0;        // "analyze" until "exit"
+static int analysisDue = 0;      // the analysis is to (re)start
+static long long analysisNodes;  // searchNodes when the analysis began
+static int64_t analysisStartMs;
+static int64_t analysisEndMs;    // when the last analysis ended by itself
+static int depthLimit = 0;       // "sd": the deepest iteration, 0 none
+static int secondsPerMove = 0;   // "st": a fixed time per move, 0 none
+static PendingLines pending;     // read during a search, run after it
 
 void ToLog(const char* text, int toSecond) {
   FILE* file = toSecond ? f2 : f1;
@@ -66,56 +92,46 @@ void Undo(Game* target) {
 
 // ---------------------------------------------------------------- input
 
-// Reads one line without its newline. Returns -1 at the end of input with
-// nothing read, 1 when the line was longer than the buffer (its rest is
-// consumed and dropped), else 0. dropReturns leaves carriage returns out.
-int ReadInputLine(char* line, int size, int dropReturns) {
-  int length = 0, c, tooLong = 0;
-  while ((c = getc(commandInput)) != EOF && c != '\n') {
-    if (dropReturns && c == '\r') continue;
-    if (length < size - 1) line[length++] = (char)c;
-    else tooLong = 1;
-  }
-  line[length] = 0;
-  if (c == EOF && length == 0 && !tooLong) return -1;
-  return tooLong;
-}
-
 static void LogLine(const char* line) {
   snprintf(logBuffer, sizeof logBuffer, "%s %d -> %s", "main", 157, line);
   ToLog(logBuffer, 0);
 }
 
-// Reads the argument of "ply", "sply", "open" and "save": the rest of the
-// next line that holds anything. Returns 0 at the end of input.
-static int ReadArgumentLine(char* line, int size) {
-  int c;
-  while ((c = getc(commandInput)) == ' ' || c == '\t' || c == '\r' || c == '\n') {
+// Reads the argument of "ply", "sply", "open" and "save": the words after the
+// command on its own line, or when there are none the rest of the next line
+// that holds anything. Returns 0 at the end of input.
+static int ReadArgumentLine(const char* commandLine, char* line, int size) {
+  const char* rest = commandLine + strspn(commandLine, " \t\r");
+  rest += strcspn(rest, " \t\r");  // past the command word
+  if (rest[strspn(rest, " \t\r")] != 0) {
+    snprintf(line, (size_t)size, "%s", rest);
+    return 1;
   }
-  if (c == EOF) return 0;
-  ungetc(c, commandInput);
-  if (ReadInputLine(line, size, 0) < 0) return 0;
+  // A line that came during a search was logged when it was read.
+  while (TakeLine(&pending, line, size))
+    if (line[strspn(line, " \t\r")] != 0) return 1;
+  if (ReadNonBlankLine(line, size) < 0) return 0;
   LogLine(line);
   return 1;
 }
 
-static int ReadFileName(char* name) {
+static int ReadFileName(const char* commandLine, char* name) {
   char line[LINE_SIZE];
-  if (!ReadArgumentLine(line, sizeof line)) return 0;
+  if (!ReadArgumentLine(commandLine, line, sizeof line)) return 0;
   return sscanf(line, "%255s", name) == 1;
 }
 
 // A number that does not fit an int is refused like one that is not there.
-static int ReadNumber(int* number) {
+static int ReadNumber(const char* commandLine, int* number) {
   char line[LINE_SIZE];
-  if (!ReadArgumentLine(line, sizeof line)) return 0;
+  if (!ReadArgumentLine(commandLine, line, sizeof line)) return 0;
   return ReadInt(line, number);
 }
 
 // ---------------------------------------------------------------- protocol commands
 
 static void Protover() {
-  printf("feature analyze=0\n");
+  printf("feature analyze=1\n");
   printf("feature colors=0\n");
   printf("feature debug=1\n");
   printf("feature myname=\"Velmo " VELMO_VERSION "\"\n");
@@ -134,6 +150,9 @@ static void NewGame() {
   book.current = 0;
   bookInUse = 1;
   engineSide = 1;
+  positionRefused = 0;
+  depthLimit = secondsPerMove = 0;  // a new game has no search limits
+  ponderDue = 0;
 }
 
 // Takes the next word of text into field; 0 when there is none or it does not fit.
@@ -155,9 +174,12 @@ static void SetBoard(const char* line) {
   for (int i = 0; i < 6 && ok; i++) ok = NextField(&rest, fields[i], sizeof fields[i]);
   if (!ok || !FenIsAcceptable(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5])) {
     printf("# Error parsing setboard command\n");
+    printf("tellusererror Illegal position\n");
+    positionRefused = 1;
     return;
   }
   InitGameFromFen(&game, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+  positionRefused = 0;
   SetHistoryStart(&game);
   bookInUse = 0;
   // A new game from this position: the same control, with a full clock.
@@ -198,6 +220,7 @@ static void Level(const char* line) {
     return;
   }
   StartClock(&engineClock, control);
+  secondsPerMove = 0;  // a time control in place of the fixed time
 }
 
 // "time N": the front end's clock for the engine, in centiseconds, replaces ours.
@@ -211,9 +234,43 @@ static void Time(const char* line) {
 }
 
 // The budget of the next search, from the engine's clock.
+// A fixed time per move ("st") takes the place of the level's share, but
+// never goes past the clock's hard limit; "sd" caps the depth of either.
 static void PlanEngineMove() {
   SearchLimits limits = ClockLimits(&engineClock);
   moveBudget = PlanMove(&limits);
+  if (secondsPerMove > 0) {
+    int64_t clockHard = moveBudget.hardMs;
+    limits.moveTimeMs = secondsPerMove * 1000LL;
+    moveBudget = PlanMove(&limits);
+    if (moveBudget.hardMs > clockHard) {
+      moveBudget.hardMs = clockHard;
+      moveBudget.shareSeconds = clockHard * 5 / 1000.0;
+    }
+  }
+  moveBudget.maxDepth = depthLimit;
+}
+
+// "sd DEPTH" and "st SECONDS": a whole number of at least 1, else refused
+// with nothing changed.
+static int LimitNumber(const char* line, int length, int max, int* value) {
+  const char* c = line + length;
+  long long n;
+  if (!ReadWholeNumber(&c, 1, max, &n) || c[strspn(c, " \t\r")] != 0) return 0;
+  *value = (int)n;
+  return 1;
+}
+
+static void DepthLimit(const char* line) {
+  int depth;
+  if (!LimitNumber(line, 2, 1 << 30, &depth)) printf("# Error parsing sd command\n");
+  else depthLimit = depth < MAX_SEARCH_DEPTH ? depth : MAX_SEARCH_DEPTH;
+}
+
+static void TimePerMove(const char* line) {
+  int seconds;
+  if (!LimitNumber(line, 2, 1000000, &seconds)) printf("# Error parsing st command\n");
+  else secondsPerMove = seconds;
 }
 
 // "white" and "black": a change of the side to move starts the history anew,
@@ -236,8 +293,14 @@ static void Ping(const char* line) {
 
 // ---------------------------------------------------------------- moves
 
+// The longest game counts the moves played since the history began; the
+// second test keeps room in the history after repeated "white" and "black".
+static int HistoryFull() {
+  return game.ply - historyStart.ply >= MAX_GAME_PLY || game.ply >= MAX_SETUP_PLY + MAX_GAME_PLY;
+}
+
 static void OpponentMove(const char* word) {
-  if (game.ply >= MAX_GAME_PLY) {
+  if (HistoryFull()) {
     printf("# Move history full, move refused: %s\n", word);
     return;
   }
@@ -256,31 +319,135 @@ static int BookMoveFits(const char* text) {
   return IsMoveStr(text) && IsPossible(text, &game, 0) && IsLegal(text, &game, 0);
 }
 
-static void EngineTurn() {
-  char moveText[6] = {0};
-  printf("# Thinking\n");
-  if (game.ply >= MAX_GAME_PLY) {
-    printf("# Move history full\n");
+static int XBoardPoll();
+
+// A search of the live game (or, pondering, of the position after the
+// reply) that reads the commands coming meanwhile.
+static int ListeningSearch(const Game* position, char* moveText, int role) {
+  searchRole = role;
+  stopRequested = 0;
+  thinkingPoll = XBoardPoll;
+  int r = BestMove2(position, moveText, 1);
+  thinkingPoll = nullptr;
+  searchRole = ROLE_NONE;
+  return r;
+}
+
+// The end of a searched move: r is what the search returned.
+static void PlaySearchedMove(int r, const char* moveText) {
+  bookInUse = 0;
+  if (r < 0) {
+    printf("# Engine error\n");
     engineSide = -1;
     return;
   }
-  long long spent = 0;  // a book move costs nothing
-  if (!(bookInUse == 1 && PickBookMove(&book, moveText) && BookMoveFits(moveText))) {
-    PlanEngineMove();
-    int r = BestMove2(&game, moveText, 1);
-    bookInUse = 0;
-    if (r < 0) {
-      printf("# Engine error\n");
-      engineSide = -1;
-      return;
-    }
-    spent = r - 1;  // the search's milliseconds
-  }
-  ChargeClock(&engineClock, spent);
+  LineReply(expectedReply);
+  ChargeClock(&engineClock, r - 1);  // the search's milliseconds
   MakeMoveStr(moveText, &game);
   PrintBoard(game);
   printf("# Time left: %lld seconds\n", (long long)ClockSeconds(&engineClock));
   printf("move %s\n", moveText);
+  ponderDue = 1;
+}
+
+static void EngineTurn() {
+  char moveText[6] = {0};
+  printf("# Thinking\n");
+  if (HistoryFull()) {
+    printf("# Move history full\n");
+    engineSide = -1;
+    return;
+  }
+  if (bookInUse == 1 && PickBookMove(&book, moveText) && BookMoveFits(moveText)) {
+    ChargeClock(&engineClock, 0);  // a book move costs nothing
+    MakeMoveStr(moveText, &game);
+    PrintBoard(game);
+    printf("# Time left: %lld seconds\n", (long long)ClockSeconds(&engineClock));
+    printf("move %s\n", moveText);
+    expectedReply[0] = 0;
+    ponderDue = 1;
+    return;
+  }
+  PlanEngineMove();
+  int r = ListeningSearch(&game, moveText, ROLE_MOVE);
+  PlaySearchedMove(r, moveText);
+}
+
+// ---------------------------------------------------------------- pondering and analysis
+
+// Thinks on the opponent's time about the position after the reply the
+// engine expects, until a command ends it. The expected reply turns the
+// search into the engine's move, timed from then on; any other move, and
+// every command but the few answered at once, abandons it. It never moves
+// by itself: a search that ends first waits for the next command.
+static void Ponder() {
+  ponderDue = 0;
+  if (bookInUse == 1 || HistoryFull() || !ExpectedReply(&game, expectedReply, ponderedReply))
+    return;
+  Game position = game;
+  MakeMoveStr(ponderedReply, &position);
+  // The thinking lines that follow are for the position after this move.
+  printf("Hint: %s\n", ponderedReply);
+  moveBudget = EndlessPlan(depthLimit);
+  ponderHit = 0;
+  char moveText[6] = {0};
+  int r = ListeningSearch(&position, moveText, ROLE_PONDER);
+  if (ponderHit) PlaySearchedMove(r, moveText);
+  ponderHit = 0;
+}
+
+// The reply came while pondering on it: the search goes on as the engine's
+// move, with the budget of a move and its clock started now.
+static void PonderHit() {
+  int ply = game.ply;
+  OpponentMove(ponderedReply);
+  if (game.ply == ply) {  // refused (a full history): the search is for another game
+    stopRequested = 1;
+    return;
+  }
+  printf("# Thinking\n");
+  PlanEngineMove();
+  RestartThinkingClock();
+  searchRole = ROLE_MOVE;
+  ponderHit = 1;
+}
+
+// Searches the live game with no end but the depth cap, printing a thinking
+// line per iteration and never moving. A command that changes the position
+// stops it and it starts again there; one that ends by itself waits quietly.
+static void Analyse() {
+  analysisDue = 0;
+  moveBudget = EndlessPlan(depthLimit);
+  analysisNodes = searchNodes;
+  analysisStartMs = readClock();
+  char moveText[6] = {0};
+  ListeningSearch(&game, moveText, ROLE_ANALYSIS);
+  analysisEndMs = readClock();
+  if (stopRequested) analysisDue = 1;  // run the commands that stopped it, then again
+  stopRequested = 0;
+}
+
+// "stat01: TIME NODES DEPTH LEFT TOTAL MOVE", time in centiseconds.
+static void AnalysisStatus() {
+  if (!analysing) {
+    printf("# Not analysing, ignored: .\n");
+    return;
+  }
+  int running = searchRole == ROLE_ANALYSIS;
+  int64_t ms = (running ? readClock() : analysisEndMs) - analysisStartMs;
+  SearchStatus s = ReadSearchStatus(running, analysisNodes, ms);
+  printf("stat01: %lld %lld %d %d %d %s\n", s.ms / 10, s.nodes, s.depth, s.movesLeft,
+         s.movesTotal, s.move);
+}
+
+static void StartAnalysis() {
+  analysing = analysisDue = 1;
+  engineSide = -1;  // analysis plays neither side
+}
+
+static void EndAnalysis() {
+  if (analysing) engineSide = -1;  // back to playing neither side
+  analysing = analysisDue = 0;
 }
 
 static void Hint() {
@@ -293,9 +460,9 @@ static void Hint() {
 
 // ---------------------------------------------------------------- files
 
-static void SaveCommand() {
+static void SaveCommand(const char* line) {
   char name[FILE_NAME_SIZE];
-  if (!ReadFileName(name)) return;
+  if (!ReadFileName(line, name)) return;
   if (!HistoryFromStandardStart()) {
     printf("# Cannot save: this game does not begin at the start position\n");
     return;
@@ -303,9 +470,9 @@ static void SaveCommand() {
   SaveFile(&game, name);
 }
 
-static void OpenCommand() {
+static void OpenCommand(const char* line) {
   char name[FILE_NAME_SIZE];
-  if (!ReadFileName(name)) return;
+  if (!ReadFileName(line, name)) return;
   if (!OpenFile(&game, name)) return;  // reported; the game stays as it was
   Game start;
   InitGame(&start);
@@ -321,9 +488,9 @@ static void ListMoves(int capturesOnly) {
   PrintMoves(list, n);
 }
 
-static void SearchDepthCommand(int setsSIQ) {
+static void SearchDepthCommand(const char* line, int setsSIQ) {
   int number;
-  if (ReadNumber(&number) && setsSIQ && number <= 0) SIQ = number;
+  if (ReadNumber(line, &number) && setsSIQ && number <= 0) SIQ = number;
 }
 
 static void SpeedTest() {
@@ -357,9 +524,9 @@ static void OpenLogs(const struct tm* when) {
   for (int counter = 0; counter < maxCounter; counter++) {
     LogName(first, sizeof first, stamp, counter, 1);
     LogName(second, sizeof second, stamp, counter, 2);
-    f1 = fopen(first, "wx");
+    f1 = CreateNewFile(first);
     if (f1 == nullptr && errno == EEXIST) continue;
-    f2 = fopen(second, "wx");
+    f2 = CreateNewFile(second);
     if (f1 != nullptr && f2 == nullptr && errno == EEXIST) {
       fclose(f1);  // ours and still empty: give the whole pair up
       f1 = nullptr;
@@ -373,8 +540,8 @@ static void OpenLogs(const struct tm* when) {
 }
 
 static int IsIgnored(const char* word) {
-  static const char* ignored[] = {"sd",   "st",   "otim",   "accepted", "rejected",
-                                  "hard", "post", "random", "result",   "xboard"};
+  static const char* ignored[] = {"otim", "accepted", "rejected", "post",
+                                  "random", "result", "xboard"};
   for (const char* name : ignored)
     if (strcmp(word, name) == 0) return 1;
   return 0;
@@ -394,8 +561,15 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "go") == 0) engineSide = game.sideToMove;
   else if (strcmp(word, "draw") == 0) printf("offer draw\n");
   else if (strcmp(word, "ping") == 0) Ping(line);
-  else if (strcmp(word, "?") == 0) printf("move @@@@\n");
-  else if (IsIgnored(word)) {
+  else if (strcmp(word, "sd") == 0) DepthLimit(line);
+  else if (strcmp(word, "st") == 0) TimePerMove(line);
+  else if (strcmp(word, "hard") == 0) ponderOn = 1;
+  else if (strcmp(word, "easy") == 0) ponderOn = 0;
+  else if (strcmp(word, "analyze") == 0) StartAnalysis();
+  else if (strcmp(word, "exit") == 0) EndAnalysis();
+  else if (strcmp(word, ".") == 0) AnalysisStatus();
+  else if (IsIgnored(word) || strcmp(word, "?") == 0) {
+    // "?" asks to move now; when the engine is not thinking it has nothing to do
   } else if (strcmp(word, "hint") == 0) Hint();
   else if (strcmp(word, "undo") == 0 || strcmp(word, "remove") == 0) {
     Undo(&game);
@@ -408,14 +582,89 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "slist") == 0) ListMoves(1);
   else if (strcmp(word, "eval") == 0) printf("%d\n", Evaluate(&game));
   else if (strcmp(word, "book") == 0) PrintBook(&book);
-  else if (strcmp(word, "ply") == 0) SearchDepthCommand(0);
-  else if (strcmp(word, "sply") == 0) SearchDepthCommand(1);
+  else if (strcmp(word, "ply") == 0) SearchDepthCommand(line, 0);
+  else if (strcmp(word, "sply") == 0) SearchDepthCommand(line, 1);
   else if (strcmp(word, "test") == 0) SpeedTest();
-  else if (strcmp(word, "save") == 0) SaveCommand();
-  else if (strcmp(word, "open") == 0) OpenCommand();
+  else if (strcmp(word, "save") == 0) SaveCommand(line);
+  else if (strcmp(word, "open") == 0) OpenCommand(line);
   else if (IsMoveStr(word)) OpponentMove(word);
   else printf("# Unknown command: %s\n", word);
   return 1;
+}
+
+// ---------------------------------------------------------------- commands during a search
+
+// Commands that pondering and analysis answer at once and go on: they change
+// neither the position nor the search.
+static int AnsweredAtOnce(const char* word) {
+  static const char* atOnce[] = {"ping", "time", "otim", "hard", "post", "nopost",
+                                 "accepted", "rejected", "random", "xboard", "?"};
+  for (const char* name : atOnce)
+    if (strcmp(word, name) == 0) return 1;
+  return 0;
+}
+
+static int RunCommand(const char* line, const char* word);
+
+// A line read while the engine searches. On its own move, "?" moves now and
+// every other line, "quit" included, waits for the move and runs right after
+// it (so "ping" is answered after it, and a script's commands come out as
+// they always have). Pondering and analysis answer a few
+// commands at once and stop for any other, which then runs; the reply the
+// engine pondered on turns pondering into its move. Once a line waits, the
+// lines after it wait too, so that they run in the order they came.
+static void HandleWhileSearching(const char* line) {
+  char word[LINE_SIZE];
+  if (sscanf(line, "%1023s", word) != 1) return;  // a line without a word
+  if (searchRole == ROLE_MOVE) {
+    if (strcmp(word, "?") == 0) {
+      stopRequested = 1;
+      return;
+    }
+    QueueLine(&pending, line);
+    return;
+  }
+  if (pending.count == 0) {
+    if (searchRole == ROLE_PONDER && strcmp(word, ponderedReply) == 0) {
+      PonderHit();
+      return;
+    }
+    if (AnsweredAtOnce(word) || (searchRole == ROLE_ANALYSIS && strcmp(word, ".") == 0)) {
+      RunCommand(line, word);
+      return;
+    }
+  }
+  QueueLine(&pending, line);
+  stopRequested = 1;
+}
+
+// The search's poll: reads what waits, as long as there is room to keep it;
+// nonzero once the search is to stop. The end of input ends pondering and
+// analysis, and the session after the engine's move.
+static int XBoardPoll() {
+  while (!stopRequested && !inputEnded && !PendingFull(&pending) && InputWaiting()) {
+    char line[LINE_SIZE];
+    int status = ReadInputLine(line, sizeof line, 0);
+    if (status < 0) {
+      inputEnded = 1;
+      stopRequested = searchRole != ROLE_MOVE;
+      break;
+    }
+    LogLine(line);
+    if (status > 0) printf("# Line too long, ignored\n");
+    else HandleWhileSearching(line);
+  }
+  return stopRequested;
+}
+
+// The next command line: one kept from the last search, else one read and
+// logged. As ReadInputLine: -1 at the end of input, 1 for a line too long.
+static int NextCommandLine(char* line, int size) {
+  if (TakeLine(&pending, line, size)) return 0;
+  if (inputEnded) return -1;
+  int status = ReadInputLine(line, size, 0);
+  if (status >= 0) LogLine(line);
+  return status;
 }
 
 // One session from a fresh game to "quit" or the end of commandInput. Every
@@ -428,18 +677,32 @@ void RunSession() {
   SIQ = 0;
   bookInUse = OpenBook(&book) ? 1 : 0;
   engineSide = 1;
+  positionRefused = 0;
+  ponderOn = ponderDue = analysing = analysisDue = 0;
+  depthLimit = secondsPerMove = 0;
+  inputEnded = 0;
+  pending.count = 0;
+  expectedReply[0] = 0;
 
   char line[LINE_SIZE];
   char word[LINE_SIZE];
   int firstCommand = 1;
   for (;;) {
-    if (engineSide == game.sideToMove) {
+    if (analysing) {
+      if (analysisDue && pending.count == 0 && !inputEnded && !positionRefused) {
+        Analyse();
+        continue;
+      }
+    } else if (engineSide == game.sideToMove && !positionRefused) {
       EngineTurn();
       continue;
+    } else if (ponderDue && ponderOn && pending.count == 0 && !inputEnded &&
+               engineSide == 1 - game.sideToMove && !positionRefused) {
+      Ponder();
+      continue;
     }
-    int status = ReadInputLine(line, sizeof line, 0);
+    int status = NextCommandLine(line, sizeof line);
     if (status < 0) break;  // end of input: leave as after "quit"
-    LogLine(line);
     if (status > 0) {
       printf("# Line too long, ignored\n");
       continue;
@@ -452,7 +715,13 @@ void RunSession() {
         break;
       }
     }
+    Game before = game;
+    int side = engineSide;
     if (!RunCommand(line, word)) break;
+    // Pondering follows the engine's own move only; a changed game begins again.
+    int changed = memcmp(&before, &game, sizeof game) != 0;
+    if (changed || side != engineSide) ponderDue = 0;
+    if (changed && analysing) analysisDue = 1;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "boardcore.h"
 #include "game.h"
+#include "line.h"
 
 Move historie[HISTORY_SIZE];
 SearchSummary lastSearch;
@@ -275,37 +276,78 @@ void MakeMoveStr(const char* text, Game* game) {
 
 // ---------------------------------------------------------------- move choice
 
-// The clock can stop the deepening inside an iteration: the iteration is then
+// The clock can stop the deepening inside any iteration: the iteration is then
 // thrown away and the best move of the last completed one is played (when the
-// first is cut, the best of its root moves searched so far).
+// first is cut, the best of its root moves searched so far, or the first move
+// of the list when none was).
 IterationReport iterationReport = nullptr;
+
+// The root moves the plan allows, in the generator's order.
+static int AllowedRootMoves(Move* moves, int n) {
+  if (moveBudget.onlyCount <= 0) return n;
+  int kept = 0;
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < moveBudget.onlyCount; j++)
+      if (memcmp(&moves[i], &moveBudget.onlyMoves[j], sizeof(Move)) == 0) {
+        moves[kept++] = moves[i];
+        break;
+      }
+  return kept;
+}
+
+// The line of the iteration that chose move: the root move and its child's line.
+static void KeepLine(const LineTable* table, const Move& move, Move* line, int* length) {
+  line[0] = move;
+  int child = table->length[1];
+  if (child > LINE_PLIES - 1) child = LINE_PLIES - 1;
+  for (int i = 0; i < child; i++) line[i + 1] = table->moves[1][i];
+  *length = child + 1;
+}
+
+// Reads the deepest iteration allowed now: a ponder hit may change the plan.
+static int DepthCap(int maxDepth) {
+  if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
+  if (moveBudget.maxDepth > 0 && moveBudget.maxDepth < maxDepth) maxDepth = moveBudget.maxDepth;
+  return maxDepth;
+}
 
 int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
   static Game lGame;
+  static LineTable table;
   StartThinking();
-  searchAborted = 0;
+  ResetSearchStop();
   lastSearch.depth = 0;
   lastSearch.score = 0;
+  lastSearch.lineLength = 0;
+  lastSearch.searchingDepth = 0;
   Move moves[MOVE_LIST_SIZE];
   int scores[MOVE_LIST_SIZE];
-  int n = MoveGen(game, moves, 0);
+  int n = AllowedRootMoves(moves, MoveGen(game, moves, 0));
+  lastSearch.rootCount = n;
+  if (n <= 1) EndThinking();
   if (n == 0) return -1;
   if (n == 1) {
     MoveToStr(moves[0], moveText);
+    lastSearch.line[0] = moves[0];
+    lastSearch.lineLength = 1;
     return 1;
   }
-  double share = moveBudget.shareSeconds;
-  if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
-  if (moveBudget.maxDepth > 0 && moveBudget.maxDepth < maxDepth) maxDepth = moveBudget.maxDepth;
+  table.rootPly = game->ply;
+  GatherLine(&table);
 
   long elapsed = 0;
   int bestIndex = 0;
   Move chosen = moves[0];
+  Move line[LINE_PLIES];  // the line of the best root move of the running iteration
+  int lineLength = 0;
 
   for (int depth = 1;; depth++) {
     int best = -MATE_SCORE - 1;
     bestIndex = -1;
+    lastSearch.searchingDepth = depth;
     for (int i = 0; i < n; i++) {
+      lastSearch.rootIndex = i;
+      lastSearch.rootMove = moves[i];
       PlayOnCopy(game, moves[i], &lGame);
       searchNodes++;
       int score = -AlphaBeta(&lGame, depth - 1, -MATE_SCORE, -best);
@@ -314,34 +356,37 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
       if (score > best) {
         best = score;
         bestIndex = i;
+        KeepLine(&table, moves[i], line, &lineLength);
       }
     }
     elapsed = (long)ThinkingMs();
     if (searchAborted) {
-      if (depth == 1 && bestIndex >= 0) chosen = moves[bestIndex];
+      if (depth == 1 && bestIndex >= 0) {
+        chosen = moves[bestIndex];
+        memcpy(lastSearch.line, line, sizeof line);
+        lastSearch.lineLength = lineLength;
+      }
       break;
     }
     chosen = moves[bestIndex];
     lastSearch.depth = depth;
     lastSearch.score = best;
-    if (verbose) {
-      char text[6] = {0};
-      MoveToStr(moves[bestIndex], text);
-      printf("%d %d %ld %d %s\n", depth, best, elapsed, n, text);
-    }
-    if (iterationReport != nullptr) {
-      char text[6] = {0};
-      MoveToStr(moves[bestIndex], text);
-      iterationReport(depth, best, elapsed, text);
-    }
+    lineLength = CompleteLine(game, line, lineLength, depth);
+    memcpy(lastSearch.line, line, sizeof line);
+    lastSearch.lineLength = lineLength;
+    char text[6] = {0};
+    MoveToStr(moves[bestIndex], text);
+    if (verbose) printf("%d %d %ld %d %s\n", depth, best, elapsed, n, text);
+    if (iterationReport != nullptr) iterationReport(depth, best, elapsed, text);
+    double share = moveBudget.shareSeconds;
     snprintf(logBuffer, sizeof logBuffer, "time available: %f; time elapsed: %f", share,
              elapsed / 1000.0);
     ToLog(logBuffer, 1);
-    if (best == MATE_SCORE || elapsed / 1000.0 > share / 5.0 || depth >= maxDepth) break;
-    ArmHardLimit();  // from the second iteration on
+    if (best == MATE_SCORE || elapsed / 1000.0 > share / 5.0 || depth >= DepthCap(maxDepth)) break;
     if (ThinkingMustStop()) break;
     Sort(moves, scores, n);
   }
+  GatherLine(nullptr);
   EndThinking();
   searchAborted = 0;
   MoveToStr(chosen, moveText);

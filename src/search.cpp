@@ -4,6 +4,7 @@
 // list ungenerated.
 #include "frontier.h"
 #include "game.h"
+#include "line.h"
 #include "movestream.h"
 
 int SIQ = 0;
@@ -11,17 +12,29 @@ long long searchNodes = 0;
 int searchAborted = 0;
 int walkLeaves = 1;
 
-// Every 4096 nodes or so, a few milliseconds, the search asks the clock
-// whether to stop; the other nodes pay only for one comparison. Leaves are
-// counted in their parent's loop, so the count passes the mark rather than
-// meeting it.
-static long long nextClockCheck = 0;
+static LineTable* lineTable = nullptr;  // where the running search keeps its line, if anywhere
+
+void GatherLine(LineTable* table) {
+  lineTable = table;
+}
+
+// The search asks the clock (and through it the front end) at its first node
+// and then every CHECK_INTERVAL nodes entered, capture search included. Each
+// node does a bounded amount of work, so the asks come a fraction of a
+// millisecond apart at any depth; the others pay for one decrement.
+constexpr int CHECK_INTERVAL = 1024;
+static int nodesUntilCheck = 1;
 static inline int MustUnwind() {
-  if (searchNodes >= nextClockCheck) {
-    nextClockCheck = searchNodes + 4096;
+  if (--nodesUntilCheck <= 0) {
+    nodesUntilCheck = CHECK_INTERVAL;
     if (ThinkingMustStop()) searchAborted = 1;
   }
   return searchAborted;
+}
+
+void ResetSearchStop() {
+  searchAborted = 0;
+  nodesUntilCheck = 1;
 }
 
 // The score of a side with no legal move: mated in check, else stalemate.
@@ -30,6 +43,9 @@ static inline int NoMoveScore(const MoveStream& stream) {
 }
 
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
+  LineTable* line = lineTable;
+  int ply = line ? LinePly(line, game) : 0;
+  if (line) BeginLine(line, ply);
   if (MustUnwind()) return 0;
   if (depth <= 0)
     return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
@@ -61,7 +77,10 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
       v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
       if (searchAborted) return 0;
     }
-    if (v > best) best = v;
+    if (v > best) {
+      best = v;
+      if (line) leaves ? EndLine(line, ply, list[i]) : ExtendLine(line, ply, list[i]);
+    }
     if (best >= beta) break;
   }
   return best;

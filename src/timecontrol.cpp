@@ -51,17 +51,19 @@ static int64_t ClampClock(int64_t ms) {
 // into the limit at least three quarters of the clock remain, plus the
 // increment.
 //
-// The first iteration takes a millisecond or so and always completes, so
-// that there is a searched move to play; only a deep capture search ("sply")
-// can make it slow enough to lose the game, so it is cut at half of what is
-// left, and never before FIRST_ITERATION_MS.
+// Every iteration, the first included, is cut at the hard limit, so that no
+// move takes longer however slow a deep capture search ("sply") makes it. A
+// clock at or below the overhead gives a hard limit of 0: the move is played
+// at once.
 MoveBudget PlanMove(const SearchLimits* limits) {
-  MoveBudget plan = {HUGE_VAL, -1, -1, limits->depth > 0 ? limits->depth : 0};
+  MoveBudget plan = {};
+  plan.shareSeconds = HUGE_VAL;
+  plan.hardMs = -1;
+  plan.maxDepth = limits->depth > 0 ? limits->depth : 0;
   if (limits->infinite) return plan;
   if (limits->moveTimeMs > 0) {
     // A fixed time: the deepening goes on until the hard limit ends it.
     plan.hardMs = Max(0, Min(limits->moveTimeMs, MAX_CLOCK_MS) - MOVE_OVERHEAD_MS);
-    plan.lastResortMs = Max(FIRST_ITERATION_MS, plan.hardMs);
     plan.shareSeconds = plan.hardMs * 5 / 1000.0;
     return plan;
   }
@@ -72,7 +74,6 @@ MoveBudget PlanMove(const SearchLimits* limits) {
   plan.shareSeconds = shareMs / 1000.0;
   int64_t usable = Max(0, remaining - MOVE_OVERHEAD_MS);
   plan.hardMs = Min((int64_t)(HARD_LIMIT_SHARES * shareMs), usable / 4);
-  plan.lastResortMs = Max(FIRST_ITERATION_MS, usable / 2);
   return plan;
 }
 
@@ -128,16 +129,18 @@ int64_t ClockSeconds(const EngineClock* clock) {
 static int64_t thinkingSince = 0;
 static int64_t stopAtMs = -1;  // the limit in force, -1 none
 static int pollInForce = 0;
+static long long nodesAtStart = 0;
 
 void StartThinking() {
   thinkingSince = readClock();
-  stopAtMs = moveBudget.lastResortMs;
-  pollInForce = 0;
-}
-
-void ArmHardLimit() {
   stopAtMs = moveBudget.hardMs;
   pollInForce = 1;
+  nodesAtStart = searchNodes;
+}
+
+void RestartThinkingClock() {
+  thinkingSince = readClock();
+  stopAtMs = moveBudget.hardMs;
 }
 
 void EndThinking() {
@@ -150,6 +153,7 @@ int64_t ThinkingMs() {
 }
 
 int ThinkingMustStop() {
+  if (moveBudget.maxNodes > 0 && searchNodes - nodesAtStart > moveBudget.maxNodes) return 1;
   if (pollInForce && thinkingPoll != nullptr && thinkingPoll() != 0) return 1;
   return stopAtMs >= 0 && ThinkingMs() >= stopAtMs;
 }

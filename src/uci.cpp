@@ -1,29 +1,34 @@
 // uci - the UCI session: its position, options and commands, the "go" search with its info lines,
 // and the input read while the engine thinks.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "game.h"
+#include "input.h"
+#include "line.h"
+#include "thinking.h"
 
 // A "position" line of the longest game we accept: every move and a FEN.
 constexpr int UCI_LINE_SIZE = MAX_GAME_PLY * 6 + 512;
-constexpr int PENDING_LINES = 16;  // commands that arrive during a search, kept for after it
+constexpr int UCI_PENDING_LINES = 16;  // commands that arrive during a search, kept for after it
 constexpr int MAX_WORDS = MAX_GAME_PLY + 32;
 
 static Game uciGame;      // the position of the last accepted "position" command
 static Book* uciBook;     // loaded at start-up; current is where the game stands in it
 static int bookLoaded;    // whether a book was read at start-up
 static int ownBook = 1;   // the OwnBook option
+static int ponderOption = 0;  // the Ponder option: bestmove names the reply it expects
+static int ponderingNow = 0;  // a "go ponder" that no "ponderhit" has turned into a move yet
 static int quitting = 0;  // "quit" or the end of input was read
 static int stopRequested = 0;
+// The last "position" was refused: the front end has a position we do not, so
+// every "go" answers "bestmove 0000" until one is accepted.
+static int positionRefused = 0;
 static long long nodesAtStart = 0;  // searchNodes when the running search began
 
-static char pending[PENDING_LINES][UCI_LINE_SIZE];
+static char pending[UCI_PENDING_LINES][UCI_LINE_SIZE];
 static int pendingCount = 0;
 
 // ---------------------------------------------------------------- input
@@ -64,7 +69,16 @@ static void Identify() {
   printf("id author the Velmo developers\n");
   printf("option name CaptureDepth type spin default 0 min %d max 0\n", -MAX_QUIESCENCE_PLY);
   printf("option name OwnBook type check default true\n");
+  printf("option name Ponder type check default false\n");
   printf("uciok\n");
+}
+
+// A check option's value: true or false.
+static void SetCheck(const char* name, const char* value, int* option) {
+  if (value == nullptr) printf("info string setoption %s needs a value\n", name);
+  else if (strcmp(value, "true") == 0) *option = 1;
+  else if (strcmp(value, "false") == 0) *option = 0;
+  else printf("info string %s must be true or false: %s\n", name, value);
 }
 
 // "setoption name NAME value VALUE"; option names are compared without case.
@@ -87,10 +101,9 @@ static void SetOption(char** words, int count) {
              -MAX_QUIESCENCE_PLY, value);
     else SIQ = (int)depth;
   } else if (strcasecmp(name, "OwnBook") == 0) {
-    if (value == nullptr) printf("info string setoption OwnBook needs a value\n");
-    else if (strcmp(value, "true") == 0) ownBook = 1;
-    else if (strcmp(value, "false") == 0) ownBook = 0;
-    else printf("info string OwnBook must be true or false: %s\n", value);
+    SetCheck("OwnBook", value, &ownBook);
+  } else if (strcasecmp(name, "Ponder") == 0) {
+    SetCheck("Ponder", value, &ponderOption);
   } else {
     printf("info string unknown option: %s\n", name);
   }
@@ -101,6 +114,11 @@ static void SetOption(char** words, int count) {
 // A move the engine accepts in game: its text, possible and legal.
 static int AcceptableMove(const char* text, const Game* game) {
   return IsMoveStr(text) && IsPossible(text, game, 0) && IsLegal(text, game, 0);
+}
+
+static void RefusePosition(const char* why, const char* detail) {
+  printf("info string position refused: %s%s\n", why, detail);
+  positionRefused = 1;
 }
 
 // "position startpos [moves ...]" or "position fen F1 .. F6 [moves ...]"
@@ -117,31 +135,33 @@ static void Position(char** words, int count) {
     const char* fields[6] = {"", "", "", "", "0", "1"};
     int n = 0;
     while (n < 6 && next < count && strcmp(words[next], "moves") != 0) fields[n++] = words[next++];
-    if (n < 4 ||
-        !FenIsAcceptable(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5])) {
-      printf("info string position refused: not an acceptable FEN\n");
+    const char* fault = n < 4 ? "it needs at least four fields"
+                              : FenRefusal(fields[0], fields[1], fields[2], fields[3], fields[4],
+                                           fields[5]);
+    if (fault != nullptr) {
+      RefusePosition("not an acceptable FEN: ", fault);
       return;
     }
     InitGameFromFen(&scratch, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
   } else {
-    printf("info string position needs startpos or fen\n");
+    RefusePosition("", "position needs startpos or fen");
     return;
   }
   if (next < count && strcmp(words[next], "moves") != 0) {
-    printf("info string position refused: unexpected %s\n", words[next]);
+    RefusePosition("unexpected ", words[next]);
     return;
   }
   int inBook = fromStart && bookLoaded;
   int32_t savedCurrent = uciBook->current;
   uciBook->current = 0;
   for (int i = next + 1; i < count; i++) {
-    if (scratch.ply >= MAX_GAME_PLY) {
-      printf("info string position refused: more than %d half-moves\n", MAX_GAME_PLY);
+    if (i - next > MAX_GAME_PLY) {  // the game limit counts the moves played, not the FEN's number
+      RefusePosition("too many moves", "");
       uciBook->current = savedCurrent;
       return;
     }
     if (!AcceptableMove(words[i], &scratch)) {
-      printf("info string position refused: illegal move %s\n", words[i]);
+      RefusePosition("illegal move ", words[i]);
       uciBook->current = savedCurrent;
       return;
     }
@@ -149,6 +169,7 @@ static void Position(char** words, int count) {
     if (inBook && !FollowBookMove(uciBook, words[i])) inBook = 0;  // left for good
   }
   uciGame = scratch;
+  positionRefused = 0;
   SetHistoryStart(&uciGame);
   bookInUse = inBook;
   if (!inBook) uciBook->current = 0;
@@ -157,28 +178,26 @@ static void Position(char** words, int count) {
 // ---------------------------------------------------------------- reading during a search
 
 static void QueueLine(const char* line) {
-  if (pendingCount == PENDING_LINES) {
+  if (pendingCount == UCI_PENDING_LINES) {
     printf("info string busy, command dropped: %.100s\n", line);
     return;
   }
   snprintf(pending[pendingCount++], UCI_LINE_SIZE, "%s", line);
 }
 
+static void PonderHit();
+
 // A line read while the engine thinks or waits for "stop": "isready" is
-// answered at once, "stop" and "quit" end the search, the rest waits.
+// answered at once, "ponderhit" turns pondering into the move, "stop" and
+// "quit" end the search, the rest waits.
 static void HandleWhileThinking(const char* line) {
   char word[32] = {0};
   sscanf(line, "%31s", word);
   if (strcmp(word, "isready") == 0) printf("readyok\n");
+  else if (strcmp(word, "ponderhit") == 0) PonderHit();
   else if (strcmp(word, "stop") == 0) stopRequested = 1;
   else if (strcmp(word, "quit") == 0) stopRequested = quitting = 1;
   else if (word[0] != 0) QueueLine(line);
-}
-
-static int InputWaiting() {
-  if (commandInput != stdin) return 1;  // a harness's stream never blocks
-  pollfd p = {0, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 // Reads and handles one line; the end of input counts as "quit".
@@ -212,65 +231,218 @@ static void PrintScore(int depth, int score) {
   else printf("score cp %d", score * 10);
 }
 
-static void ReportIteration(int depth, int score, long elapsedMs, const char* bestMove) {
+// The pv is the whole line the iteration expects, its best move first.
+static void ReportIteration(int depth, int score, long elapsedMs, const char*) {
   long long nodes = searchNodes - nodesAtStart;
   long long nps = nodes * 1000 / (elapsedMs > 0 ? elapsedMs : 1);
+  char line[LINE_PLIES * 6 + 1];
+  LineToText(lastSearch.line, lastSearch.lineLength, line, sizeof line);
   printf("info depth %d ", depth);
   PrintScore(depth, score);
-  printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, bestMove);
+  printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, line);
 }
 
+// ---------------------------------------------------------------- go parameters
+
+// What one "go" asks for, before the side to move picks its clock.
 struct GoCommand {
   SearchLimits limits;
+  long long times[2], increments[2];  // each side's clock and increment, by colour
+  int timeGiven[2];
   int waitForStop;  // "go infinite" (or no limit at all): bestmove only after "stop"
+  long long nodes;  // "go nodes", 0 none
+  int mate;         // "go mate": moves to find a mate in, 0 none
+  int ponder;       // "go ponder": think on the move the front end expects
+  int onlyCount;    // "go searchmoves": the only root moves, when above 0
+  Move only[MOVE_LIST_SIZE];
 };
 
-static int GoValue(char** words, int count, int* i, long long* value) {
-  if (*i + 1 >= count || !ParseNumber(words[*i + 1], value)) {
-    printf("info string go %s needs a number\n", words[*i]);
-    return 0;
-  }
-  (*i)++;
-  return 1;
+// Each handler takes the parameter's value (0 for a word without one) and
+// returns nullptr, or why the value is refused.
+typedef const char* (*GoHandler)(GoCommand* go, long long value);
+
+static const char* SetClock(GoCommand* go, int side, long long value) {
+  go->times[side] = value;
+  go->timeGiven[side] = 1;
+  return nullptr;
+}
+static const char* GoWhiteTime(GoCommand* go, long long value) {
+  return SetClock(go, 0, value);
+}
+static const char* GoBlackTime(GoCommand* go, long long value) {
+  return SetClock(go, 1, value);
+}
+static const char* GoWhiteIncrement(GoCommand* go, long long value) {
+  go->increments[0] = value;
+  return nullptr;
+}
+static const char* GoBlackIncrement(GoCommand* go, long long value) {
+  go->increments[1] = value;
+  return nullptr;
+}
+static const char* GoMovesToGo(GoCommand* go, long long value) {
+  go->limits.movesToGo = value > 0 && value < 100000 ? (int)value : 0;
+  return nullptr;
+}
+static const char* GoMoveTime(GoCommand* go, long long value) {
+  go->limits.moveTimeMs = value > 0 ? value : 1;  // nothing to spend: move at once
+  return nullptr;
+}
+static const char* GoDepth(GoCommand* go, long long value) {
+  if (value < 0) return "must be 0 or more";
+  if (value == 0) value = 1;  // a move needs at least one ply
+  go->limits.depth = value < MAX_SEARCH_DEPTH ? (int)value : MAX_SEARCH_DEPTH;
+  return nullptr;
+}
+static const char* GoInfinite(GoCommand* go, long long) {
+  go->waitForStop = 1;
+  return nullptr;
+}
+static const char* GoNodes(GoCommand* go, long long value) {
+  if (value < 1) return "must be 1 or more";
+  go->nodes = value;
+  return nullptr;
+}
+static const char* GoMate(GoCommand* go, long long value) {
+  if (value < 1) return "must be 1 or more";
+  go->mate = value < MAX_SEARCH_DEPTH ? (int)value : MAX_SEARCH_DEPTH;
+  return nullptr;
+}
+static const char* GoPonder(GoCommand* go, long long) {
+  go->ponder = 1;
+  return nullptr;
 }
 
-// Reads the parameters of "go" for the side to move; 0 after a fault.
-static int ParseGo(char** words, int count, GoCommand* go) {
-  long long times[2] = {-1, -1}, increments[2] = {0, 0}, value;
-  SearchLimits& l = go->limits;
-  l = {0, 0, 0, 0, 0, 0};
-  go->waitForStop = 0;
-  for (int i = 1; i < count; i++) {
-    const char* w = words[i];
-    if (strcmp(w, "infinite") == 0) {
-      go->waitForStop = 1;
-      continue;
-    }
-    if (!(strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0 || strcmp(w, "winc") == 0 ||
-          strcmp(w, "binc") == 0 || strcmp(w, "movestogo") == 0 || strcmp(w, "movetime") == 0 ||
-          strcmp(w, "depth") == 0)) {
-      printf("info string unknown go parameter: %s\n", w);
-      return 0;
-    }
-    if (!GoValue(words, count, &i, &value)) return 0;
-    int side = w[0] == 'w' ? 0 : 1;
-    if (strcmp(w + 1, "time") == 0) times[side] = value;
-    else if (strcmp(w + 1, "inc") == 0) increments[side] = value;
-    else if (strcmp(w, "movestogo") == 0)
-      l.movesToGo = value > 0 && value < 100000 ? (int)value : 0;
-    else if (strcmp(w, "movetime") == 0) l.moveTimeMs = value > 0 ? value : 1;
-    else if (value < 1) {
-      printf("info string go depth must be at least 1\n");
-      return 0;
-    } else l.depth = value < MAX_SEARCH_DEPTH ? (int)value : MAX_SEARCH_DEPTH;
+// "searchmoves M1 M2 ...": every move must be legal here, or none is taken.
+static void GoSearchMoves(GoCommand* go, char** moves, int count) {
+  if (count == 0) {
+    printf("info string go searchmoves needs moves\n");
+    return;
   }
+  if (count > MOVE_LIST_SIZE) count = MOVE_LIST_SIZE;
+  for (int i = 0; i < count; i++) {
+    if (!AcceptableMove(moves[i], &uciGame)) {
+      printf("info string go searchmoves refused, searching every move: illegal move %s\n",
+             moves[i]);
+      go->onlyCount = 0;
+      return;
+    }
+    Move& m = go->only[i];
+    StrToSqr(moves[i], &m.from);
+    StrToSqr(moves[i] + 2, &m.to);
+    m.promotion = (uint8_t)(moves[i][4] != 0 ? StrToPrm(moves[i] + 4) : 0);
+  }
+  go->onlyCount = count;
+}
+
+enum GoValue { GO_FLAG, GO_NUMBER, GO_MOVES };
+
+struct GoParameter {
+  const char* name;
+  GoValue value;
+  GoHandler handler;  // nullptr: read and reported, but not acted on yet
+};
+
+static const GoParameter kGoParameters[] = {
+    {"wtime", GO_NUMBER, GoWhiteTime},
+    {"btime", GO_NUMBER, GoBlackTime},
+    {"winc", GO_NUMBER, GoWhiteIncrement},
+    {"binc", GO_NUMBER, GoBlackIncrement},
+    {"movestogo", GO_NUMBER, GoMovesToGo},
+    {"movetime", GO_NUMBER, GoMoveTime},
+    {"depth", GO_NUMBER, GoDepth},
+    {"infinite", GO_FLAG, GoInfinite},
+    {"nodes", GO_NUMBER, GoNodes},
+    {"mate", GO_NUMBER, GoMate},
+    {"ponder", GO_FLAG, GoPonder},
+    {"searchmoves", GO_MOVES, nullptr},
+};
+
+static const GoParameter* FindGoParameter(const char* word) {
+  for (const GoParameter& p : kGoParameters)
+    if (strcmp(word, p.name) == 0) return &p;
+  return nullptr;
+}
+
+// The index after the words from i on that name no parameter: the values of
+// the parameter before them, or the tail of an unknown one.
+static int SkipValues(char** words, int count, int i) {
+  while (i < count && FindGoParameter(words[i]) == nullptr) i++;
+  return i;
+}
+
+// Reads the parameter at words[i] into go; returns the index of the next
+// one. A fault is reported with one "info string" and the parameter dropped.
+static int ReadGoParameter(char** words, int count, int i, GoCommand* go) {
+  const GoParameter* p = FindGoParameter(words[i]);
+  int next = SkipValues(words, count, i + 1);
+  if (p == nullptr) {
+    printf("info string unknown go parameter: %s\n", words[i]);
+    return next;
+  }
+  if (p->value == GO_MOVES) {
+    GoSearchMoves(go, words + i + 1, next - i - 1);
+    return next;
+  }
+  long long value = 0;
+  if (p->value == GO_NUMBER && (next != i + 2 || !ParseNumber(words[i + 1], &value))) {
+    printf("info string go %s needs a number\n", p->name);
+    return next;
+  }
+  if (p->value == GO_FLAG && next != i + 1) {
+    printf("info string go %s takes no value: %s\n", p->name, words[i + 1]);
+    return next;
+  }
+  if (p->handler == nullptr) {
+    printf("info string go %s is not supported yet, searching without it\n", p->name);
+    return next;
+  }
+  const char* refusal = p->handler(go, value);
+  if (refusal != nullptr) printf("info string go %s %s: %s\n", p->name, refusal, words[i + 1]);
+  return next;
+}
+
+// Reads the parameters of "go" for the side to move. Every fault is reported
+// and dropped, and the search runs on what is left: a go without any limit
+// is a "go infinite"; a clock at or below zero, or only the other side's
+// clock, plays a move at once.
+static void ParseGo(char** words, int count, GoCommand* go) {
+  *go = {};
+  for (int i = 1; i < count;) i = ReadGoParameter(words, count, i, go);
+  SearchLimits& l = go->limits;
   int side = uciGame.sideToMove;
-  l.remainingMs = times[side];
-  l.incrementMs = increments[side];
-  // No clock and no fixed time: only the depth, "stop" or the deepest iteration end it.
-  if (go->waitForStop || (times[side] < 0 && l.moveTimeMs == 0)) l.infinite = 1;
-  if (l.infinite && l.depth == 0) go->waitForStop = 1;
-  return 1;
+  if (go->timeGiven[side]) {
+    l.remainingMs = go->times[side];
+    l.incrementMs = go->increments[side];
+  } else if (go->timeGiven[1 - side]) {
+    printf("info string go gives no clock for the side to move, moving at once\n");
+    l.remainingMs = 0;  // the budget of an empty clock
+  }
+  // A mate in N moves is found by the iteration of depth 2N - 1 at the latest.
+  if (go->mate > 0 && (l.depth == 0 || l.depth > 2 * go->mate - 1)) l.depth = 2 * go->mate - 1;
+  int timed = go->timeGiven[0] || go->timeGiven[1] || l.moveTimeMs > 0;
+  if (go->waitForStop || !timed) l.infinite = 1;
+  if (l.infinite && l.depth == 0 && go->nodes == 0) go->waitForStop = 1;
+}
+
+// The plan of the search a go asks for, once it is the engine's move.
+static MoveBudget PlanGo(const GoCommand* go) {
+  MoveBudget plan = PlanMove(&go->limits);
+  plan.maxNodes = go->nodes;
+  plan.onlyCount = go->onlyCount;
+  memcpy(plan.onlyMoves, go->only, sizeof go->only);
+  return plan;
+}
+
+static GoCommand runningGo;  // the go of the search running now
+
+// "ponderhit": the front end's opponent played the move the engine pondered
+// on, so the search goes on as the engine's move, timed from now.
+static void PonderHit() {
+  if (!ponderingNow) return;
+  ponderingNow = 0;
+  moveBudget = PlanGo(&runningGo);
+  RestartThinkingClock();
 }
 
 // A book move for the current position, when the book is on and the game
@@ -286,34 +458,62 @@ static int BookMove(char* moveText) {
 
 static void RunPendingLines();
 
+// After the bestmove: the commands that came during the search, in order.
+static void FinishGo() {
+  stopRequested = 0;
+  if (!quitting) RunPendingLines();
+  pendingCount = 0;
+}
+
 static void Go(char** words, int count) {
   GoCommand go;
-  if (!ParseGo(words, count, &go)) return;
+  ParseGo(words, count, &go);
   char moveText[6] = {0};
-  if (!go.waitForStop && BookMove(moveText)) {
-    printf("info string book move %s\n", moveText);
-    printf("bestmove %s\n", moveText);
+  if (positionRefused) {
+    printf("info string no move: the last position command was refused\n");
+    while (go.waitForStop && !stopRequested) ReadOneWhileThinking();
+    printf("bestmove 0000\n");
+    FinishGo();
     return;
   }
-  moveBudget = PlanMove(&go.limits);
+  runningGo = go;
   stopRequested = 0;
+  ponderingNow = go.ponder;
+  if (!go.waitForStop && BookMove(moveText)) {
+    printf("info string book move %s\n", moveText);
+    while (ponderingNow && !stopRequested) ReadOneWhileThinking();
+    printf("bestmove %s\n", moveText);
+    FinishGo();
+    return;
+  }
+  // Pondering searches without end until "ponderhit" gives it the go's limits.
+  moveBudget = PlanGo(&go);
+  if (go.ponder) {
+    MoveBudget limits = moveBudget;
+    moveBudget = EndlessPlan(go.limits.depth);
+    moveBudget.onlyCount = limits.onlyCount;
+    memcpy(moveBudget.onlyMoves, limits.onlyMoves, sizeof limits.onlyMoves);
+  }
   nodesAtStart = searchNodes;
   iterationReport = ReportIteration;
   thinkingPoll = PollWhileThinking;
   int r = BestMove2(&uciGame, moveText, 0);
   iterationReport = nullptr;
   thinkingPoll = nullptr;
-  // UCI wants no bestmove of an infinite search before "stop".
-  while (go.waitForStop && !stopRequested) ReadOneWhileThinking();
+  // UCI wants no bestmove of an infinite search, or of pondering, before "stop"
+  // (or, pondering, "ponderhit").
+  while ((go.waitForStop || ponderingNow) && !stopRequested) ReadOneWhileThinking();
+  ponderingNow = 0;
   if (r < 0) {
     printf("info string no legal move\n");
     printf("bestmove 0000\n");
   } else {
-    printf("bestmove %s\n", moveText);
+    char reply[6];
+    LineReply(reply);
+    if (ponderOption && reply[0] != 0) printf("bestmove %s ponder %s\n", moveText, reply);
+    else printf("bestmove %s\n", moveText);
   }
-  stopRequested = 0;
-  if (!quitting) RunPendingLines();
-  pendingCount = 0;
+  FinishGo();
 }
 
 // ---------------------------------------------------------------- the loop
@@ -339,8 +539,8 @@ static void RunCommand(char* line) {
   } else if (strcmp(w, "position") == 0) Position(words, count);
   else if (strcmp(w, "go") == 0) Go(words, count);
   else if (strcmp(w, "setoption") == 0) SetOption(words, count);
-  else if (strcmp(w, "stop") == 0 || strcmp(w, "debug") == 0) {
-    // "stop" with no search running, and debug output, which we have none of
+  else if (strcmp(w, "stop") == 0 || strcmp(w, "ponderhit") == 0 || strcmp(w, "debug") == 0) {
+    // "stop" or "ponderhit" with no search running, and debug output, which we have none of
   } else printf("info string unknown command: %.100s\n", w);
 }
 
@@ -358,7 +558,8 @@ static void RunPendingLines() {
 
 void UciSession(Book* book) {
   ownBook = 1;
-  quitting = stopRequested = 0;
+  ponderOption = ponderingNow = 0;
+  quitting = stopRequested = positionRefused = 0;
   pendingCount = 0;
   uciBook = book;
   bookLoaded = bookInUse;

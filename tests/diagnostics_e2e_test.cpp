@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "helpers.h"
 #include "reference.h"
@@ -265,6 +266,26 @@ TEST(DiagnosticCommands, SplySetsTheCaptureSearch) {
   EXPECT_EQ("d1d5", MoveOf(FirstThinkingLine("sply\n-99999999999999999999\n")));
   EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply\n-2\nsply\n-99999999999999999999\n")));
   EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply\n-2\nsply\n2147483648\n")));
+  // A number on the command's own line is its argument, and the next line a command.
+  EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("sply -2\n")));
+  EXPECT_EQ("d1d5", MoveOf(FirstThinkingLine("sply -2\nsply 0\n")));
+  EXPECT_EQ("d1d5", MoveOf(FirstThinkingLine("sply -2\nsply x\n-2\nsply 0\n")));
+  EXPECT_NE("d1d5", MoveOf(FirstThinkingLine("ply 3\nsply -2\n")));
+}
+
+// With the deepest capture search one first iteration would run for
+// minutes: at 40 moves in 20 s the move must come at the hard limit (three
+// shares of half a second), not at half the clock.
+TEST(DiagnosticCommands, ADeepCaptureSearchKeepsToTheClock) {
+  auto start = std::chrono::steady_clock::now();
+  RunResult r = RunEngine(
+      "sply -24\nlevel 40 0:20 0\nforce\n"
+      "setboard r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2N1PN2/PP2BPPP/R1BQ1RK1 w - - 0 8\ngo\nquit\n");
+  long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
+  EXPECT_LT(ms, 5000);
+  EXPECT_NE(r.out.find("\nmove "), std::string::npos) << r.out;
 }
 
 // After "sply" a search with a small clock still plays a legal move.

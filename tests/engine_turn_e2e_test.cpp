@@ -286,21 +286,23 @@ TEST(EngineTurn, SetboardStartsTheClockAgainUnderTheSameControl) {
                        MoveTail(after, 60, "h1g2"));
 }
 
-TEST(EngineTurn, AClockOfAFewMillisecondsStopsAfterTheFirstIteration) {
+TEST(EngineTurn, AClockOfAFewMillisecondsMovesAtOnce) {
   // 50 ms on the front end's clock leave nothing once the overhead is kept
-  // back: the first iteration only, for a move and for a hint.
-  for (const char* command : {"go", "hint"}) {
-    RunResult r = RunEngine(std::string("level 40 5 0\ntime 5\n") + command + "\nquit\n");
-    ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook) << r.out;
-    std::string text = r.out.substr(kStartNoBook.size());
-    bool hint = command[0] == 'h';
-    EngineMove m = SplitEngineMove(hint ? "# Thinking\n" + text : text);
-    ASSERT_EQ(m.lines.size(), 1u) << r.out;
-    EXPECT_EQ(m.lines[0].depth, 1);
-    Position after = After(Start(), m.lines[0].move);
-    EXPECT_EQ(m.rest,
-              hint ? "Hint: " + m.lines[0].move + "\n" : MoveTail(after, 0, m.lines[0].move))
-        << command;
+  // back, and an overdrawn clock nothing either: no iteration, the
+  // generator's first move, for a move and for a hint.
+  const std::string first = GeneratedMoves(StartGame())[0];
+  for (const char* clock : {"time 5", "time -100"}) {
+    for (const char* command : {"go", "hint"}) {
+      SCOPED_TRACE(std::string(clock) + ", " + command);
+      RunResult r = RunEngine(std::string("level 40 5 0\n") + clock + "\n" + command + "\nquit\n");
+      ASSERT_EQ(r.out.substr(0, kStartNoBook.size()), kStartNoBook) << r.out;
+      std::string text = r.out.substr(kStartNoBook.size());
+      bool hint = command[0] == 'h';
+      EngineMove m = SplitEngineMove(hint ? "# Thinking\n" + text : text);
+      EXPECT_EQ(m.lines.size(), 0u) << r.out;
+      long long left = clock[5] == '-' ? -1 : 0;  // whole seconds, rounded
+      EXPECT_EQ(m.rest, hint ? "Hint: " + first + "\n" : MoveTail(After(Start(), first), left, first));
+    }
   }
 }
 

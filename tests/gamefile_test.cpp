@@ -696,4 +696,22 @@ TEST(GameFileCommands, FileNameIsOneWordOfTheNextNonEmptyLine) {
   EXPECT_FALSE(std::filesystem::exists(dir.path / "quit"));
 }
 
+// A word on the command's own line is its argument, and the next line is
+// then the next command; without one the next line holding a word is read.
+TEST(GameFileCommands, FileNameOnTheCommandsOwnLine) {
+  TempDir dir;
+  Game afterE4 = StartGame();
+  Play(&afterE4, "e2e4");
+  RunResult r = RunEngineIn(dir,
+                            "force\nsave game.txt\ne2e4\nsave \t both.txt  extra\nping 1\n"
+                            "new\nforce\nopen game.txt\nhist\nopen\nboth.txt\nhist\nquit\n");
+  EXPECT_EQ(Start() + "# game.txt written.\n# Move accepted\n" + Diagram(afterE4) +
+                "# both.txt written.\npong 1\n# game.txt opened.\n# both.txt opened.\n"
+                "1. e2-e4\n",
+            r.out);
+  EXPECT_EQ("0\n", dir.Read("game.txt"));
+  EXPECT_EQ("1\n1 e2e4\n", dir.Read("both.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "e2e4"));
+}
+
 }  // namespace

@@ -228,28 +228,29 @@ TEST(OpponentMoves, AKingInCheckIsNotTakenAfterTheSideToMoveChanged) {
   t.ExpectEnd();
 }
 
+// The longest game counts the moves played since the set-up, whatever the
+// FEN's move number: the king walk below fills it exactly, the next move is
+// refused, and a take-back makes room again.
 TEST(OpponentMoves, AFullHistoryRefusesTheNextMove) {
-  // Full-move 500 with White to move is half-move 998; two moves fill the game.
-  const char* fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 500";
-  Position game = ModelOf(fen);
-  RunResult r = RunEngine(std::string("force\nsetboard ") + fen +
-                          "\ne1e2\ne8e7\ne2e3\nhist\nboard\nundo\ne8d7\nquit\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  Transcript t(r.out);
-  t.Expect(StartUpWithoutBook());
-  t.Expect(Accepted(&game, "e1e2"));
-  t.Expect(Accepted(&game, "e8e7"));
-  ASSERT_EQ(game.ply, MAX_GAME_PLY);
-  std::string refusal = t.NextLine();  // one line of refusal
-  EXPECT_EQ(refusal.rfind("# ", 0), 0u) << refusal;
-  EXPECT_NE(refusal.find("e2e3"), std::string::npos) << refusal;
-  EXPECT_EQ(refusal.find("accepted"), std::string::npos) << refusal;
-  t.Expect("500. e1-e2  e8-e7\n");
-  t.Expect(reference::Diagram(game));
-  game = reference::After(ModelOf(fen), "e1e2");
-  t.Expect(Accepted(&game, "e8d7"));  // the take-back made room again
-  t.ExpectEnd();
+  const char* fens[] = {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 500",
+                        "4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999"};
+  std::string walk;
+  for (int i = 0; i < MAX_GAME_PLY / 4; i++) walk += "e1e2\ne8e7\ne2e1\ne7e8\n";
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    RunResult r = RunEngine(std::string("force\nsetboard ") + fen + "\n" + walk +
+                            "e1e2\nundo\ne7d7\nquit\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    int accepted = 0, refused = 0;
+    for (const std::string& line : Lines(r.out)) {
+      if (line == "# Move accepted") accepted++;
+      if (line == "# Move history full, move refused: e1e2") refused += accepted == MAX_GAME_PLY;
+      EXPECT_EQ(line.find("Illegal"), std::string::npos) << line;
+    }
+    EXPECT_EQ(accepted, MAX_GAME_PLY + 1);  // the walk, and e7d7 after the take-back
+    EXPECT_EQ(refused, 1);
+  }
 }
 
 // ---------------------------------------------------------------- the book

@@ -64,7 +64,7 @@ TEST(Startup, EndOfInputWithoutQuitEndsWithStatusZero) {
 TEST(Protocol, ProtoverAnnouncesTenFeaturesInOrder) {
   RunResult r = RunEngine("protover 2\n");
   EXPECT_EQ(r.out, kStart +
-                       "feature analyze=0\n"
+                       "feature analyze=1\n"
                        "feature colors=0\n"
                        "feature debug=1\n"
                        "feature myname=\"Velmo 0.2.0.4\"\n"
@@ -106,9 +106,13 @@ TEST(Protocol, PingAnswersItsNumberOrOne) {
   }
 }
 
+// "?" asks a thinking engine to move now; an idle engine ignores it, as a
+// move sent then would reach the front end on the opponent's turn.
 TEST(Protocol, DrawAndQuestionMark) {
   EXPECT_EQ(RunEngine("draw\n").out, kStart + "offer draw\n");
-  EXPECT_EQ(RunEngine("?\n").out, kStart + "move @@@@\n");
+  EXPECT_EQ(RunEngine("?\n").out, kStart);
+  EXPECT_EQ(RunEngine("level 40 0:2 0\ne2e4\n?\nforce\n?\nquit\n").out.find("@@@@"),
+            std::string::npos);
 }
 
 TEST(Protocol, UnknownWordsAreNamed) {

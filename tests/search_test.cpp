@@ -26,12 +26,15 @@ MoveBudget DefaultBudget() {
 }
 
 // A budget that never stops the deepening by time.
-const MoveBudget kNoLimit = {HUGE_VAL, -1, -1, 0};
+const MoveBudget kNoLimit = {HUGE_VAL, -1, 0};
+// One never met, under which the search looks at the clock as a timed search does.
+const MoveBudget kFarLimit = {HUGE_VAL, MAX_CLOCK_MS, 0};
 
-// A clock that advances a millisecond with every node the search plays, so
-// that where the clock stops a search is exact.
-int64_t NodeClock() {
-  return (int64_t)searchNodes;
+// A clock that advances a millisecond at every look, so that where the clock
+// stops a search is exact: the search looks at fixed points of its work.
+int64_t clockLooks = 0;
+int64_t LookClock() {
+  return ++clockLooks;
 }
 
 // Every test starts and ends with the capture search off, the budget of the
@@ -490,7 +493,7 @@ TEST_F(Search, TimeAvailableIsTheShareOfTheBudget) {
       {OnTheClock(300000, 0, 40), "7.500000"},    // 40 moves in 5 minutes
       {OnTheClock(7200000, 0, 0), "180.000000"},  // sudden death: a fortieth of the clock
       {OnTheClock(60000, 0, 1), "60.000000"},    {OnTheClock(60000, 2000, 0), "3.500000"},
-      {OnTheClock(0, 0, 0), "0.000000"},
+      {OnTheClock(1000, 0, 0), "0.025000"},
   };
   for (const Case& c : cases) {
     moveBudget = PlanMove(&c.limits);
@@ -504,7 +507,7 @@ TEST_F(Search, TimeAvailableIsTheShareOfTheBudget) {
 // ---------------------------------------------------------------- the clock
 
 TEST_F(Search, HardLimitAbandonsTheRunningIterationAndKeepsThePreviousBest) {
-  readClock = NodeClock;
+  readClock = LookClock;
   struct Case {
     const char* name;
     const char* fen;
@@ -519,14 +522,14 @@ TEST_F(Search, HardLimitAbandonsTheRunningIterationAndKeepsThePreviousBest) {
     SCOPED_TRACE(c.name);
     SIQ = c.siq;
     Game game = FromFen(c.fen);
-    moveBudget = kNoLimit;
+    moveBudget = kFarLimit;
     long long before = searchNodes;
     Choice full = Choose(game, 1, c.depths);
     long long fullNodes = searchNodes - before;
     ASSERT_EQ((int)full.lines.size(), c.depths) << full.out;
     const Thinking& previous = full.lines[c.depths - 2];
     ASSERT_NE(previous.move, full.move);
-    ASSERT_GT(full.lines.back().ms - previous.ms, 3 * 4096);  // the search looks at the clock
+    ASSERT_GT(full.lines.back().ms - previous.ms, 3);  // the search looks at the clock
 
     // The limit halfway through the last iteration.
     moveBudget.hardMs = (previous.ms + full.lines.back().ms) / 2;
@@ -543,15 +546,14 @@ TEST_F(Search, HardLimitAbandonsTheRunningIterationAndKeepsThePreviousBest) {
     EXPECT_EQ(lastSearch.score, previous.score);
     EXPECT_EQ(CountOf(cut.log, "time available: "), c.depths - 1);
     // The time of the abandoned part counts, and the search ends at the
-    // first look at the clock past the limit.
+    // first look at the clock past the limit (one look more times the move).
     EXPECT_GE(cut.result - 1, moveBudget.hardMs);
-    EXPECT_LT(cut.result - 1, moveBudget.hardMs + 4096);
+    EXPECT_LE(cut.result - 1, moveBudget.hardMs + 1);
     // Once the move is chosen the limit stops nothing: a direct search runs to its end.
     EXPECT_EQ(AlphaBeta(&game, c.depths - 1, -MATE_SCORE, MATE_SCORE), previous.score);
 
     // A limit the search never meets changes nothing, nodes included.
     moveBudget.hardMs = full.lines.back().ms + 1;
-    moveBudget.lastResortMs = full.lines[0].ms + 1;
     before = searchNodes;
     Choice same = Choose(game, 1, c.depths);
     EXPECT_EQ(searchNodes - before, fullNodes);
@@ -567,36 +569,40 @@ const char* kLongFirstIteration =
     "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 0 5";
 const int kLongFirstIterationSIQ = -7;
 
-TEST_F(Search, FirstIterationCompletesWhateverTheHardLimit) {
-  readClock = NodeClock;
+// The first iteration is cut like any other: a search that cannot finish it
+// within the limit plays the best root move searched so far, or the first
+// move of the generator when the limit comes before any.
+TEST_F(Search, FirstIterationIsCutAtTheHardLimit) {
+  readClock = LookClock;
   SIQ = kLongFirstIterationSIQ;
   Game game = FromFen(kLongFirstIteration);
-  moveBudget = kNoLimit;
+  moveBudget = kFarLimit;
   Choice one = Choose(game, 1, 1);
   ASSERT_EQ(one.lines.size(), 1u);
-  ASSERT_GT(one.lines[0].ms, 3 * 4096);
-  moveBudget.hardMs = 0;
-  Choice c = Choose(game, 1, 5);
-  EXPECT_EQ(c.out, one.out);  // then the limit ends the deepening
-  EXPECT_EQ(c.move, one.move);
-  EXPECT_EQ(c.result, one.result);
-}
-
-TEST_F(Search, LastResortCutsAFirstIterationThatWouldLoseTheGame) {
-  readClock = NodeClock;
-  SIQ = kLongFirstIterationSIQ;
-  Game game = FromFen(kLongFirstIteration);
-  moveBudget = kNoLimit;
-  ASSERT_GT(Choose(game, 1, 1).result, 5000 + 2 * 4096);
-  moveBudget = {HUGE_VAL, 0, 5000, 0};
-  Choice c = Choose(game, 1, 5);
-  EXPECT_EQ(c.out, "");  // no iteration completed
-  EXPECT_EQ(c.log, "");
-  EXPECT_GE(c.result - 1, 5000);
-  EXPECT_LT(c.result - 1, 5000 + 4096);
-  EXPECT_EQ(lastSearch.depth, 0);
+  ASSERT_GT(one.lines[0].ms, 20);
   std::vector<std::string> legal = GeneratedMoves(game);
-  EXPECT_NE(std::find(legal.begin(), legal.end(), c.move), legal.end()) << c.move;
+  ASSERT_NE(one.move, legal[0]);  // so that the first move shows an empty search
+  struct Case {
+    const char* name;
+    int64_t hardMs;
+  };
+  const Case cases[] = {{"at once", 0}, {"halfway", one.lines[0].ms / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    moveBudget = {HUGE_VAL, c.hardMs, 0};
+    Choice cut = Choose(game, 1, 5);
+    EXPECT_EQ(cut.out, "");  // no iteration completed
+    EXPECT_EQ(cut.log, "");
+    // The search stops at its first look at the clock past the limit (the
+    // very first look comes one millisecond in).
+    EXPECT_GE(cut.result - 1, c.hardMs);
+    EXPECT_LE(cut.result - 1, std::max<int64_t>(c.hardMs, 1) + 1);
+    EXPECT_EQ(lastSearch.depth, 0);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), cut.move), legal.end()) << cut.move;
+    if (c.hardMs == 0) {
+      EXPECT_EQ(cut.move, legal[0]);
+    }
+  }
 }
 
 int pollCalls = 0;
@@ -604,25 +610,25 @@ int pollCalls = 0;
 TEST_F(Search, PollStopsTheSearchLikeTheHardLimit) {
   Game game = StartGame();
   moveBudget = kNoLimit;
+  readClock = [] { return (int64_t)0; };  // the thinking lines' times compare equal
   Choice full = Choose(game, 1, 3);
   ASSERT_EQ(full.lines.size(), 3u);
-  // Asked between the iterations and during them, never in the first.
+  // Asked from the first node on.
   thinkingPoll = [] {
     pollCalls++;
     return 0;
   };
   pollCalls = 0;
   EXPECT_EQ(Choose(game, 1, 1).lines.size(), 1u);
-  EXPECT_EQ(pollCalls, 0);
+  EXPECT_GE(pollCalls, 1);
   Choice asked = Choose(game, 1, 3);
   EXPECT_EQ(asked.move, full.move);
-  EXPECT_EQ(asked.lines.size(), 3u);
-  EXPECT_GE(pollCalls, 2);
-  // A poll that says stop ends the deepening after the first iteration.
+  EXPECT_EQ(asked.out, full.out);
+  // A poll that says stop at once: no iteration, the generator's first move.
   thinkingPoll = [] { return 1; };
   Choice stopped = Choose(game, 1, 3);
-  ASSERT_EQ(stopped.lines.size(), 1u);
-  EXPECT_EQ(stopped.move, full.lines[0].move);
+  EXPECT_EQ(stopped.out, "");
+  EXPECT_EQ(stopped.move, GeneratedMoves(game)[0]);
 }
 
 TEST_F(Search, DepthLimitOfTheBudget) {

@@ -2,6 +2,7 @@
 // "setboard" command with the records it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,39 +253,48 @@ TEST(FenIsAcceptable, AcceptsRecordsAtTheLimits) {
 
 // The move numbers are read as "%d" reads them; one that no int holds makes
 // the record unacceptable, one that is no number at all counts as before.
-TEST(FenIsAcceptable, MoveNumbersAtTheEdgesOfTheirRange) {
+// Any move numbers are taken; the full-move number is held within
+// 1..MAX_SETUP_MOVE_NUMBER for the ply, and the half-move clock is not read.
+TEST(FenIsAcceptable, AnyMoveNumbersAreTaken) {
   struct Case {
     const char* halfmove;
     const char* fullmove;
-    int acceptable;
-    int ply;  // with White to move, when acceptable
+    int ply;  // with White to move
   };
+  const int highest = 2 * MAX_SETUP_MOVE_NUMBER - 2;
   const Case cases[] = {
-      {"0", "+3", 1, 4},
-      {"0", "-0", 1, 0},
-      {"0", "3x", 1, 4},
-      {"0", "x", 1, 0},
-      {"0", "-2147483648", 1, 0},
-      {"0", "-2147483649", 0, 0},
-      {"0", "-99999999999999999999", 0, 0},
-      {"0", "2147483647", 0, 0},  // fits an int, but not the history
-      {"0", "2147483648", 0, 0},
-      {"2147483647", "1", 1, 0},
-      {"-2147483648", "1", 1, 0},
-      {"x", "1", 1, 0},
-      {"2147483648", "1", 0, 0},
-      {"-2147483649", "1", 0, 0},
-      {"99999999999999999999", "1", 0, 0},
+      {"0", "+3", 4},
+      {"0", "-0", 0},
+      {"0", "3x", 4},
+      {"0", "x", 0},
+      {"0", "0", 0},
+      {"0", "501", 1000},
+      {"0", "-2147483648", 0},
+      {"0", "-2147483649", 0},
+      {"0", "-99999999999999999999", 0},
+      {"0", "6000", highest},
+      {"0", "6001", highest},
+      {"0", "2147483647", highest},
+      {"0", "2147483648", highest},
+      {"0", "99999999999999999999", highest},
+      {"2147483647", "1", 0},
+      {"-2147483648", "1", 0},
+      {"x", "1", 0},
+      {"2147483648", "1", 0},
+      {"-2147483649", "1", 0},
+      {"99999999999999999999", "1", 0},
   };
   const char* placement = "4k3/8/8/8/8/8/8/4K3";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.halfmove) + " " + c.fullmove);
-    EXPECT_EQ(c.acceptable, FenIsAcceptable(placement, "w", "-", "-", c.halfmove, c.fullmove));
-    if (!c.acceptable) continue;
+    EXPECT_TRUE(FenIsAcceptable(placement, "w", "-", "-", c.halfmove, c.fullmove));
     Game game;
     InitGameFromFen(&game, placement, "w", "-", "-", c.halfmove, c.fullmove);
     EXPECT_EQ(c.ply, game.ply);
+    InitGameFromFen(&game, placement, "b", "-", "-", c.halfmove, c.fullmove);
+    EXPECT_EQ(c.ply + 1, game.ply);
   }
+  EXPECT_LE(highest + 1 + MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY, HISTORY_SIZE);
 }
 
 // ---------------------------------------------------------------- "setboard"
@@ -319,7 +329,9 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-TEST(Setboard, RefusedRecordsChangeNothing) {
+// A refused record leaves the position as it was, says so to the user, and
+// holds the engine: the front end now has a position the engine does not.
+TEST(Setboard, RefusedRecordsChangeNothingAndHoldTheEngine) {
   const RunResult reference = RunWithBook(AroundSetboard(""));
   ASSERT_EQ(reference.status, 0);
   // The probe must be able to see a change: both replies come from the book
@@ -346,21 +358,15 @@ TEST(Setboard, RefusedRecordsChangeNothing) {
       "setboard 3kk3/8/8/8/8/8/8/4K3 w - - 0 1",               // two black kings
       "setboard 4k3/8/8/8/8/8/8/4RK2 w - - 0 1",               // Black in check, White to move
       "setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1",               // White in check, Black to move
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 501",              // ply 1000: no room in the history
-      "setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1000",
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999",
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 2147483648",  // move numbers no int holds
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 -2147483649",
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 -99999999999999999999",
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - 2147483648 1",
-      "setboard 4k3/8/8/8/8/8/8/4K3 w - - -99999999999999999999 1",
       "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0",  // five fields
       "setboard 4k3/8/8/8/8/8/8/4K3",
       "setboard",
       " setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1",  // the name must open the line
       "\tsetboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1",
   };
-  const std::string error = "# Error parsing setboard command\n";
+  const std::string error = "# Error parsing setboard command\ntellusererror Illegal position\n";
+  // Everything but the engine's reply to g1f3.
+  const std::string held = reference.out.substr(0, reference.out.rfind("# Thinking\n"));
   for (const char* line : refused) {
     SCOPED_TRACE(line);
     RunResult probe = RunWithBook(AroundSetboard(std::string(line) + "\n"));
@@ -368,7 +374,50 @@ TEST(Setboard, RefusedRecordsChangeNothing) {
     ASSERT_EQ(Count(probe.out, error), 1u) << probe.out;
     std::string rest = probe.out;
     rest.erase(rest.find(error), error.size());
-    EXPECT_EQ(rest, reference.out);
+    EXPECT_EQ(rest, held);
+  }
+}
+
+// The engine moves again after "new" or an accepted "setboard", and not
+// after anything else.
+TEST(Setboard, OnlyNewOrAnAcceptedRecordReleasesTheEngine) {
+  const std::string refused = "force\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\n";
+  struct Case {
+    const char* name;
+    std::string after;
+    size_t refusals;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"go", "go\n", 1, false},
+      {"white, black", "white\nblack\n", 1, false},
+      {"a second refused record", "setboard 8/8/8/8/8/8/8/8 b - - 0 1\ngo\n", 2, false},
+      {"an accepted record", "setboard 4k3/8/8/8/8/8/8/4K2R w - - 0 1\ngo\n", 1, true},
+      {"new", "new\nlevel 40 0:2 0\ne2e4\n", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunEngine(refused + "level 40 0:2 0\n" + c.after + "quit\n");
+    EXPECT_EQ(Count(r.out, "tellusererror Illegal position\n"), c.refusals);
+    EXPECT_EQ(Count(r.out, "\nmove "), c.moves ? 1u : 0u) << r.out;
+  }
+}
+
+// Any move numbers are taken, even beyond any real game: a set-up from the
+// end of a long game is played from, not answered for another position.
+TEST(Setboard, AnyMoveNumbersSetThePosition) {
+  const char* placement = "8/8/4k3/8/8/3K4/8/5R2 b - - ";
+  for (const char* numbers : {"11 501", "0 1000", "0 99999999999999999999", "2147483648 1",
+                              "-99999999999999999999 -3"}) {
+    SCOPED_TRACE(numbers);
+    std::string fen = std::string(placement) + numbers;
+    RunResult r = RunEngine("force\nsetboard " + fen + "\nlevel 40 0:2 0\ngo\nquit\n");
+    EXPECT_EQ(r.out.find("# Error"), std::string::npos) << r.out;
+    size_t at = r.out.rfind("\nmove ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::string move = r.out.substr(at + 6, r.out.find('\n', at + 1) - at - 6);
+    std::vector<std::string> legal = GeneratedMoves(FromFen(fen));
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << move;
   }
 }
 

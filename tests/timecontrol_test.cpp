@@ -24,38 +24,37 @@ TEST(Budget, SharesAndLimits) {
     const char* name;
     SearchLimits limits;
     double share;  // seconds
-    int64_t hardMs, lastResortMs;
+    int64_t hardMs;
   };
   const Case cases[] = {
       // The start of a conventional control: its base over its moves, as
       // the deepening rule always had it; the hard limit three shares.
-      {"40 moves in 5 minutes", OnTheClock(300000, 0, 40), 7.5, 22500, 149975},
-      {"the default control", OnTheClock(7200000, 0, 40), 180.0, 540000, 3599975},
+      {"40 moves in 5 minutes", OnTheClock(300000, 0, 40), 7.5, 22500},
+      {"the default control", OnTheClock(7200000, 0, 40), 180.0, 540000},
       // Later in the control the clock left is spread over the moves left.
-      {"10 moves left with 100 s", OnTheClock(100000, 0, 10), 10.0, 24987, 49975},
+      {"10 moves left with 100 s", OnTheClock(100000, 0, 10), 10.0, 24987},
       // The last move of a control may not take more than a quarter.
-      {"one move left", OnTheClock(60000, 0, 1), 60.0, 14987, 29975},
-      {"conventional with increment", OnTheClock(60000, 2000, 30), 4.0, 12000, 29975},
+      {"one move left", OnTheClock(60000, 0, 1), 60.0, 14987},
+      {"conventional with increment", OnTheClock(60000, 2000, 30), 4.0, 12000},
       // Sudden death: the first move gets a fortieth, as a game of 40
       // moves would; later ones a fortieth of what is left.
-      {"5 minutes sudden death", OnTheClock(300000, 0, 0), 7.5, 22500, 149975},
-      {"20 s left", OnTheClock(20000, 0, 0), 0.5, 1500, 9975},
-      {"30 s plus 1 s", OnTheClock(30000, 1000, 0), 1.75, 5250, 14975},
+      {"5 minutes sudden death", OnTheClock(300000, 0, 0), 7.5, 22500},
+      {"20 s left", OnTheClock(20000, 0, 0), 0.5, 1500},
+      {"30 s plus 1 s", OnTheClock(30000, 1000, 0), 1.75, 5250},
       // A small clock with a large increment: the quarter holds.
-      {"1 s plus 2 s", OnTheClock(1000, 2000, 0), 2.025, 237, 475},
-      // Nothing left: the first iteration, and that within its floor.
-      {"empty clock", OnTheClock(0, 0, 0), 0.0, 0, FIRST_ITERATION_MS},
-      {"overdrawn clock", OnTheClock(-5000, 0, 40), 0.0, 0, FIRST_ITERATION_MS},
-      {"below the overhead", OnTheClock(40, 0, 0), 0.001, 0, FIRST_ITERATION_MS},
+      {"1 s plus 2 s", OnTheClock(1000, 2000, 0), 2.025, 237},
+      // Nothing left to spend: a move at once.
+      {"empty clock", OnTheClock(0, 0, 0), 0.0, 0},
+      {"overdrawn clock", OnTheClock(-5000, 0, 40), 0.0, 0},
+      {"below the overhead", OnTheClock(40, 0, 0), 0.001, 0},
       // A fixed time per move: the deepening runs into the hard limit.
-      {"move time", {0, 0, 0, 1000, 0, 0}, 4.75, 950, 950},
-      {"short move time", {0, 0, 0, 30, 0, 0}, 0.0, 0, FIRST_ITERATION_MS},
+      {"move time", {0, 0, 0, 1000, 0, 0}, 4.75, 950},
+      {"short move time", {0, 0, 0, 30, 0, 0}, 0.0, 0},
   };
   for (const Case& c : cases) {
     MoveBudget plan = PlanMove(&c.limits);
     EXPECT_DOUBLE_EQ(plan.shareSeconds, c.share) << c.name;
     EXPECT_EQ(plan.hardMs, c.hardMs) << c.name;
-    EXPECT_EQ(plan.lastResortMs, c.lastResortMs) << c.name;
     EXPECT_EQ(plan.maxDepth, 0) << c.name;
   }
   // Thinking without a time limit; a depth limit passes through.
@@ -63,7 +62,6 @@ TEST(Budget, SharesAndLimits) {
   MoveBudget plan = PlanMove(&infinite);
   EXPECT_TRUE(std::isinf(plan.shareSeconds));
   EXPECT_EQ(plan.hardMs, -1);
-  EXPECT_EQ(plan.lastResortMs, -1);
   EXPECT_EQ(plan.maxDepth, 7);
 }
 
@@ -80,8 +78,6 @@ TEST(Budget, AMoveThatRunsIntoItsLimitLeavesThreeQuartersOfTheClock) {
         EXPECT_GE(plan.hardMs, 0);
         EXPECT_LE(plan.hardMs, usable / 4);
         EXPECT_LE(plan.hardMs, HARD_LIMIT_SHARES * plan.shareSeconds * 1000 + 1);
-        EXPECT_GE(plan.lastResortMs, plan.hardMs);
-        EXPECT_LE(plan.lastResortMs, std::max<int64_t>(FIRST_ITERATION_MS, usable / 2));
         if (remaining > 0 || increment > 0) {
           EXPECT_GT(plan.shareSeconds, 0.0);
         }
@@ -203,7 +199,6 @@ TEST(Clock, NoFigureOverflows) {
         SearchLimits{0, 0, 0, huge, 0, 0}}) {
     MoveBudget plan = PlanMove(&limits);
     EXPECT_GE(plan.hardMs, 0);
-    EXPECT_GE(plan.lastResortMs, plan.hardMs);
     EXPECT_GE(plan.shareSeconds, 0.0);
   }
 }
@@ -252,21 +247,10 @@ class Stopping : public testing::Test {
   ClockReader savedClock_ = readClock;
 };
 
-TEST_F(Stopping, FirstTheLastResortThenTheHardLimitAndThePoll) {
-  moveBudget = {1.0, 200, 5000, 0};
-  pollAnswer = 1;
+// The hard limit and the front end count from the start of the search.
+TEST_F(Stopping, TheHardLimitAndThePollFromTheStart) {
+  moveBudget = {1.0, 200, 0};
   StartThinking();
-  fakeNow += 4999;
-  EXPECT_EQ(ThinkingMs(), 4999);
-  // In the first iteration neither the hard limit nor the front end counts.
-  EXPECT_FALSE(ThinkingMustStop());
-  EXPECT_EQ(pollCalls, 0);
-  fakeNow += 1;
-  EXPECT_TRUE(ThinkingMustStop());
-
-  StartThinking();
-  ArmHardLimit();
-  pollAnswer = 0;
   fakeNow += 199;
   EXPECT_FALSE(ThinkingMustStop());
   EXPECT_EQ(pollCalls, 1);
@@ -276,8 +260,14 @@ TEST_F(Stopping, FirstTheLastResortThenTheHardLimitAndThePoll) {
   pollAnswer = 1;
   EXPECT_TRUE(ThinkingMustStop());  // the front end alone
 
+  moveBudget = {0.0, 0, 0};  // an empty clock stops at the first look
+  pollAnswer = 0;
+  StartThinking();
+  EXPECT_TRUE(ThinkingMustStop());
+
   EndThinking();  // outside a move nothing stops a search
   fakeNow += 1000000;
+  pollAnswer = 1;
   EXPECT_FALSE(ThinkingMustStop());
 }
 
@@ -286,8 +276,6 @@ TEST_F(Stopping, WithoutLimitsOnlyThePollStops) {
   moveBudget = PlanMove(&infinite);
   StartThinking();
   fakeNow += MAX_CLOCK_MS;
-  EXPECT_FALSE(ThinkingMustStop());
-  ArmHardLimit();
   EXPECT_FALSE(ThinkingMustStop());
   pollAnswer = 1;
   EXPECT_TRUE(ThinkingMustStop());

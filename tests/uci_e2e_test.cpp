@@ -3,6 +3,7 @@
 // while it thinks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,7 @@ TEST(UciHandshake, IdentifiesItselfWithItsOptions) {
                        "id author the Velmo developers\n"
                        "option name CaptureDepth type spin default 0 min -24 max 0\n"
                        "option name OwnBook type check default true\n"
+                       "option name Ponder type check default false\n"
                        "uciok\n"
                        "readyok\n");
 }
@@ -159,11 +161,22 @@ TEST(UciHandshake, NothingButUciOutputAfterUci) {
 
 // ---------------------------------------------------------------- positions
 
+// The lines of a session with each pv cut to its first move.
+std::vector<std::string> FirstMoveOfEachPv(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    size_t pv = line.find(" pv ");
+    if (pv != std::string::npos) line = line.substr(0, line.find(' ', pv + 4));
+  }
+  return lines;
+}
+
 // Moves sent with "position" reach the position that the FEN after them
 // describes: the same search to depth 3, and a follow-up move that is legal
 // only there (the castled rook, the pawn that took en passant, the piece
 // promoted to). Node counts may differ: a FEN cannot tell that a king has
-// castled, which the evaluation rewards.
+// castled, which the evaluation rewards. So may the pv after its first move:
+// among replies of equal score the first in the generator's order is kept,
+// and a FEN lists the pieces in another order than the moves leave them.
 TEST(UciPosition, MovesReachTheSamePositionAsTheirFen) {
   struct Case {
     const char* name;
@@ -190,7 +203,8 @@ TEST(UciPosition, MovesReachTheSamePositionAsTheirFen) {
     std::string moved = RunSession("uci\n" + viaMoves + "\ngo depth 3\n" + viaMoves + " " +
                                    c.onlyHere + "\ngo depth 1\n");
     std::string fen = RunSession("uci\nposition fen " + std::string(c.fen) + "\ngo depth 3\n");
-    std::vector<std::string> a = UntimedSession(moved, false), b = UntimedSession(fen, false);
+    std::vector<std::string> a = FirstMoveOfEachPv(UntimedSession(moved, false));
+    std::vector<std::string> b = FirstMoveOfEachPv(UntimedSession(fen, false));
     EXPECT_EQ(moved.find("info string"), std::string::npos) << moved;
     ASSERT_GE(a.size(), b.size());
     EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + b.size()), b);
@@ -241,7 +255,8 @@ TEST(UciGo, AFoundMateIsReportedAsMate) {
   EXPECT_EQ(BestMoves(SessionLines(out)), std::vector<std::string>{"a1a8"});
 }
 
-// Each line is one iteration: depths 1, 2, 3 in order, nodes growing.
+// Each line is one iteration: depths 1, 2, 3 in order, nodes growing, and a
+// pv of one move per ply of the depth that can be played from the position.
 TEST(UciGo, OneInfoLinePerIteration) {
   std::vector<std::string> lines =
       SessionLines(RunSession("uci\nposition startpos moves e2e4\ngo depth 3\n"));
@@ -250,14 +265,21 @@ TEST(UciGo, OneInfoLinePerIteration) {
   for (const std::string& line : lines) {
     if (line.rfind("info depth", 0) != 0) continue;
     std::vector<std::string> w = Split(line);
-    ASSERT_EQ(w.size(), 14u) << line;
+    ASSERT_EQ(w.size(), 14u + depth) << line;
     EXPECT_EQ(w[3], "score");
     EXPECT_EQ(w[4], "cp");
     EXPECT_EQ(std::stoi(ValueAfter(w, "depth")), ++depth);
     long long n = std::stoll(ValueAfter(w, "nodes"));
     EXPECT_GT(n, nodes);
     nodes = n;
-    EXPECT_TRUE(IsMoveStr(ValueAfter(w, "pv").c_str())) << line;
+    Game game = StartGame();
+    Play(&game, "e2e4");
+    for (size_t i = 13; i < w.size(); i++) {
+      ASSERT_TRUE(IsMoveStr(w[i].c_str()) && IsPossible(w[i].c_str(), &game, 0) &&
+                  IsLegal(w[i].c_str(), &game, 0))
+          << line;
+      MakeMoveStr(w[i].c_str(), &game);
+    }
   }
   EXPECT_EQ(depth, 3);
 }
@@ -386,9 +408,6 @@ TEST(UciBook, FollowsTheBookAlongTheMovesUntilItIsLeft) {
       {"switched off",
        "setoption name OwnBook value false\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1b5\n",
        nullptr},
-      {"a refused position leaves the book where it was",
-       "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5\nposition startpos moves a2a3 e2e5\n",
-       "a7a6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,10 +427,214 @@ TEST(UciBook, FollowsTheBookAlongTheMovesUntilItIsLeft) {
   }
 }
 
+// ---------------------------------------------------------------- positions the front end has and we lack
+
+// A refused position says why, and every go after it answers "bestmove 0000"
+// (never a move of the position before) until a position is accepted.
+TEST(UciPosition, ARefusedPositionGetsNoMoveUntilOneIsAccepted) {
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"position startpos moves e2e4 e7e5 e1e3", "illegal move e1e3"},
+      {"position startpos moves e2e4 e7e5 e4", "illegal move e4"},
+      {"position startpos moves a2a3 e2e5", "illegal move e2e5"},
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "exactly one king"},
+      {"position fen 4k3/8/8/8/8/8/8/4K2r b - - 0 1", "not to move is in check"},
+      {"position fen 4k3/8/8/44p/8/8/8/4K3 w - - 0 1", "eight ranks of eight squares"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "four fields"},
+      {"position fen", "four fields"},
+      {"position", "needs startpos or fen"},
+      {"position startpos e2e4", "unexpected e2e4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;  // with the book, which must not answer either
+    dir.Write("velmo.bk", ReadWholeFile(VELMO_SOURCE_DIR "/velmo.bk"));
+    std::string out = RunSessionIn(
+        dir, std::string("uci\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1b5\n") + c.line +
+                 "\ngo depth 2\ngo wtime 1000 btime 1000\n"
+                 "position fen 8/8/4k3/8/8/3K4/8/5R2 b - - 0 1\ngo depth 2\n");
+    std::vector<std::string> lines = SessionLines(out);
+    std::vector<std::string> best = BestMoves(lines);
+    ASSERT_EQ(best.size(), 3u) << out;
+    EXPECT_EQ(best[0], "0000");
+    EXPECT_EQ(best[1], "0000");
+    std::vector<std::string> legal = GeneratedMoves(FromFen("8/8/4k3/8/8/3K4/8/5R2 b - - 0 1"));
+    EXPECT_NE(std::find(legal.begin(), legal.end(), best[2]), legal.end()) << best[2];
+    EXPECT_NE(out.find(std::string("info string position refused: ") ), std::string::npos);
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_EQ(out.find("book move"), std::string::npos) << out;
+  }
+}
+
+// Any move numbers are taken: the position is the front end's, whatever
+// the FEN says of the game before it.
+TEST(UciPosition, AnyMoveNumbersAreTaken) {
+  const char* placement = "8/8/4k3/8/8/3K4/8/5R2 b - - ";
+  std::vector<std::string> legal = GeneratedMoves(FromFen(std::string(placement) + "0 1"));
+  for (const char* numbers : {"11 501", "0 1000", "0 99999999999999999999", "-1 -1"}) {
+    SCOPED_TRACE(numbers);
+    std::string out =
+        RunSession(std::string("uci\nposition fen ") + placement + numbers + "\ngo depth 3\n");
+    std::vector<std::string> best = BestMoves(SessionLines(out));
+    ASSERT_EQ(best.size(), 1u) << out;
+    EXPECT_NE(std::find(legal.begin(), legal.end(), best[0]), legal.end()) << best[0];
+    EXPECT_EQ(out.find("info string"), std::string::npos) << out;
+  }
+}
+
+// ---------------------------------------------------------------- hostile go lines
+
+// Every go gets exactly one bestmove: within a second, or after "stop" when
+// nothing is left to limit it. Faults are named in one "info string" each
+// and the rest of the line is searched.
+TEST(UciGo, EveryGoGetsExactlyOneBestmove) {
+  struct Case {
+    const char* go;
+    const char* says;  // "" when nothing is wrong
+    bool waits;        // no limit left: searches until "stop"
+    int depth;         // the last info depth, 0 when any (or none)
+  };
+  const Case cases[] = {
+      {"go depth 0", "", false, 1},
+      {"go depth 2", "", false, 2},
+      {"go depth -2 movetime 100", "go depth must be 0 or more: -2", false, 0},
+      {"go depth", "go depth needs a number", true, 0},
+      {"go depth x movetime 100", "go depth needs a number", false, 0},
+      {"go depth 99999999999999999999 movetime 100", "go depth needs a number", false, 0},
+      {"go depth 2 3", "go depth needs a number", true, 0},
+      {"go nodes 5000 depth 2", "", false, 2},
+      {"go nodes 5000", "", false, 0},
+      {"go nodes -5", "go nodes must be 1 or more: -5", true, 0},
+      {"go nodes x depth 1", "go nodes needs a number", false, 1},
+      {"go mate 2 depth 1", "", false, 1},
+      {"go mate 0 depth 1", "go mate must be 1 or more: 0", false, 1},
+      {"go searchmoves a2a3 h2h3 depth 1", "", false, 1},
+      {"go searchmoves e9e4 a2a3 depth 1", "searchmoves refused, searching every move: illegal "
+                                           "move e9e4", false, 1},
+      {"go searchmoves e2e4 depth 1", "illegal move e2e4", false, 1},  // a bishop's square
+      {"go searchmoves depth 1", "go searchmoves needs moves", false, 1},
+      // Pondering ends only with "stop" (or "ponderhit"), whatever its limits.
+      {"go ponder depth 1", "", true, 1},
+      {"go ponder", "", true, 0},
+      {"go ponder x", "go ponder takes no value: x", true, 0},
+      {"go wtime 1000 btime 1000 nodes 5000", "", false, 0},
+      {"go foo 5 bar depth 1", "unknown go parameter: foo", false, 1},
+      {"go infinite 3 movetime 100", "go infinite takes no value: 3", false, 0},
+      {"go movetime soon", "go movetime needs a number", true, 0},
+      {"go movetime 0", "", false, 0},
+      {"go movetime -5", "", false, 0},
+      {"go movetime 10", "", false, 0},
+      {"go movetime -99999999999999999999 depth 1", "go movetime needs a number", false, 1},
+      {"go wtime 1000000000000001", "go wtime needs a number", true, 0},
+      {"go movestogo 9223372036854775808 movetime 100", "go movestogo needs a number", false, 0},
+      // Clocks at or below zero, or only the other side's: a move at once.
+      {"go wtime -100 btime -100", "", false, 0},
+      {"go wtime 0 btime 0 winc 0 binc 0", "", false, 0},
+      {"go wtime 50 btime 50", "", false, 0},
+      {"go wtime -100 winc 1000", "", false, 0},
+      {"go btime 1000 binc 0", "no clock for the side to move", false, 0},
+      {"go winc 100", "", true, 0},
+      {"go", "", true, 0},
+  };
+  const char* fen = "r2q1rk1/pp2bppp/2n1bn2/3pp3/3PP3/2N1BN2/PPQ1BPPP/R3K2R w KQ - 0 10";
+  std::vector<std::string> legal = GeneratedMoves(FromFen(fen));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    TempDir dir;
+    Engine engine(dir);
+    ASSERT_TRUE(engine.Started());
+    engine.Send("uci");
+    engine.Send(std::string("position fen ") + fen);
+    engine.Send("isready");
+    ASSERT_TRUE(ReadUntil(&engine, "readyok", nullptr, 5000));
+    auto start = std::chrono::steady_clock::now();
+    engine.Send(c.go);
+    std::vector<std::string> lines;
+    std::string line;
+    auto readToBestmove = [&](int timeoutMs) {
+      while (engine.ReadLine(&line, timeoutMs)) {
+        lines.push_back(line);
+        if (line.rfind("bestmove ", 0) == 0) return true;
+      }
+      return false;
+    };
+    if (c.waits) {
+      EXPECT_FALSE(readToBestmove(300)) << line;
+      start = std::chrono::steady_clock::now();
+      engine.Send("stop");
+    }
+    ASSERT_TRUE(readToBestmove(1000));
+    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), line.substr(9)), legal.end()) << line;
+    // Nothing more: no second bestmove before the next answer.
+    engine.Send("isready");
+    while (engine.ReadLine(&line, 5000) && line != "readyok") lines.push_back(line);
+    EXPECT_EQ(BestMoves(lines).size(), 1u);
+    std::vector<std::string> said;
+    for (const std::string& l : lines)
+      if (l.rfind("info string", 0) == 0) said.push_back(l);
+    if (*c.says == 0) {
+      EXPECT_TRUE(said.empty()) << said[0];
+    } else {
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+    }
+    if (c.depth > 0) {
+      EXPECT_EQ(ValueAfter(LastInfo(lines), "depth"), std::to_string(c.depth));
+    }
+    engine.Send("quit");
+    EXPECT_EQ(engine.WaitForExit(5000), 0);
+  }
+}
+
+// With the deepest capture search, a single first iteration runs for
+// minutes: the engine must still answer at once, and move on a tiny budget.
+TEST(UciThinking, ADeepCaptureSearchAnswersAtOnce) {
+  const char* fen = "r2q1rk1/pp2bppp/2n1bn2/3pp3/3PP3/2N1BN2/PPQ1BPPP/R3K2R w KQ - 0 10";
+  struct Case {
+    const char* go;
+    const char* during;  // sent after 300 ms, or nullptr
+    const char* answer;  // what must follow within a second
+  };
+  const Case cases[] = {
+      {"go infinite", "isready", "readyok"},
+      {"go infinite", "stop", "bestmove "},
+      {"go depth 1", "stop", "bestmove "},
+      {"go wtime 50 btime 50", nullptr, "bestmove "},
+      {"go movetime 10", nullptr, "bestmove "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.go) + ", " + (c.during ? c.during : ""));
+    TempDir dir;
+    Engine engine(dir);
+    engine.Send("uci");
+    engine.Send("setoption name CaptureDepth value -24");
+    engine.Send(std::string("position fen ") + fen);
+    engine.Send("isready");
+    ASSERT_TRUE(ReadUntil(&engine, "readyok", nullptr, 5000));
+    auto start = std::chrono::steady_clock::now();
+    engine.Send(c.go);
+    if (c.during) {
+      std::string line;
+      EXPECT_FALSE(ReadUntil(&engine, "bestmove", &line, 300)) << line;
+      start = std::chrono::steady_clock::now();
+      engine.Send(c.during);
+    }
+    EXPECT_TRUE(ReadUntil(&engine, c.answer, nullptr, 1000));
+    EXPECT_LT(MsSince(start), 1000);
+    engine.Send("quit");
+    EXPECT_EQ(engine.WaitForExit(1000), 0);  // quit ends a running search too
+  }
+}
+
 // ---------------------------------------------------------------- bad input
 
 // Each bad command gets one "info string" line and changes nothing: the
-// search that follows is the one of the session without it.
+// search that follows is the one of the session without it. (A refused
+// position and a bad go parameter have tests of their own below.)
 TEST(UciBadInput, OneInfoStringAndNothingChanges) {
   const std::string before = std::string("uci\nposition fen ") +
                              "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4" +
@@ -423,14 +646,6 @@ TEST(UciBadInput, OneInfoStringAndNothingChanges) {
   };
   const Case cases[] = {
       {"frobnicate", "unknown command: frobnicate"},
-      {"position startpos moves e2e4 e7e5 e1e3", "illegal move e1e3"},
-      {"position startpos moves e2e4 e7e5 e4", "illegal move e4"},
-      {"position startpos moves e2e4 e7e5 e7e8q", "illegal move e7e8q"},
-      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "not an acceptable FEN"},
-      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "not an acceptable FEN"},
-      {"position fen", "not an acceptable FEN"},
-      {"position", "needs startpos or fen"},
-      {"position startpos e2e4", "unexpected e2e4"},
       {"setoption name CaptureDepth value 3", "CaptureDepth must be"},
       {"setoption name CaptureDepth value -25", "CaptureDepth must be"},
       {"setoption name CaptureDepth value x", "CaptureDepth must be"},
@@ -438,15 +653,6 @@ TEST(UciBadInput, OneInfoStringAndNothingChanges) {
       {"setoption name OwnBook value maybe", "OwnBook must be true or false"},
       {"setoption name Hash value 16", "unknown option: Hash"},
       {"setoption CaptureDepth -2", "setoption needs"},
-      {"go depth", "go depth needs a number"},
-      {"go movetime soon", "go movetime needs a number"},
-      {"go nodes 1000", "unknown go parameter: nodes"},
-      {"go depth 0", "depth must be at least 1"},
-      // Numbers beyond any clock are refused, not cut down to one.
-      {"go depth 99999999999999999999", "go depth needs a number"},
-      {"go wtime 1000000000000001", "go wtime needs a number"},
-      {"go movetime -99999999999999999999", "go movetime needs a number"},
-      {"go movestogo 9223372036854775808", "go movestogo needs a number"},
       {"setoption name CaptureDepth value -99999999999999999999", "CaptureDepth must be"},
   };
   std::vector<std::string> clean = UntimedSession(RunSession(before + after));

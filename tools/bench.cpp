@@ -1,6 +1,6 @@
-// bench - the performance tool: fixed positions searched to fixed depths with
-// no book, a deep search of one opening position, and fixed-count runs of the
-// two speed tests. The position set prints, for each position, the depth, the
+// bench - the performance tool: the benchmark's position set (benchset), a
+// deep search of one opening position, and fixed-count runs of the two speed
+// tests. The position set prints, for each position, the depth, the
 // score, the best move, the nodes and the milliseconds, then the totals and a
 // signature over every position's depth, score, move and nodes, which
 // changes whenever the engine's choices or its tree change. Quote the
@@ -14,104 +14,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "benchset.h"
 #include "game.h"
 
 namespace {
-
-struct BenchPosition {
-  const char* name;
-  const char* fen[6];
-  int depth;
-  int siq;
-};
-
-const char* const kItalian[6] = {
-    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R", "w", "KQkq", "-", "4", "4"};
-
-const BenchPosition kPositions[] = {
-    {"start", {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "0", "1"}, 6, 0},
-    {"italian",
-     {kItalian[0], kItalian[1], kItalian[2], kItalian[3], kItalian[4], kItalian[5]},
-     6,
-     0},
-    {"castled",
-     {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1", "w", "-", "-", "0", "10"},
-     5,
-     0},
-    {"both-castlings",
-     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w", "KQkq", "-", "0", "1"},
-     5,
-     0},
-    {"captures",
-     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w", "KQkq", "-", "0", "1"},
-     4,
-     -2},
-    {"endgame", {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8", "w", "-", "-", "0", "1"}, 8, 0},
-    {"promotions", {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N", "b", "-", "-", "0", "1"}, 6, -1},
-    {"en-passant", {"8/8/3k4/8/1p1pP3/8/2P1PK2/8", "w", "-", "-", "0", "1"}, 8, -2},
-    {"threat",
-     {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR", "w", "KQkq", "-", "4", "4"},
-     3,
-     -2},
-};
 
 double Milliseconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
       .count();
 }
 
-// FNV-1a over the decimal text of each value, so the signature does not
-// depend on the machine's integer layout.
-unsigned long long Mix(unsigned long long hash, const char* text) {
-  for (const char* c = text; *c; c++) hash = (hash ^ (unsigned char)*c) * 1099511628211ULL;
-  return (hash ^ ' ') * 1099511628211ULL;
-}
-
-struct Outcome {
-  char move[6];
-  long long nodes;
-  double ms;
-};
-
-Outcome Search(const char* const fen[6], int depth, int siq) {
-  Game game;
-  InitGameFromFen(&game, fen[0], fen[1], fen[2], fen[3], fen[4], fen[5]);
-  SIQ = siq;
-  Outcome out = {{0}, 0, 0};
-  long long before = searchNodes;
-  auto start = std::chrono::steady_clock::now();
-  BestMove2(&game, out.move, 0, depth);
-  out.ms = Milliseconds(start);
-  out.nodes = searchNodes - before;
-  SIQ = 0;
-  return out;
-}
-
 int RunPositionSet() {
-  unsigned long long signature = 14695981039346656037ULL;
-  long long totalNodes = 0;
-  double totalMs = 0;
-  printf("%-15s %5s %6s %-6s %12s %10s\n", "position", "depth", "score", "move", "nodes", "ms");
-  for (const BenchPosition& p : kPositions) {
-    Outcome o = Search(p.fen, p.depth, p.siq);
-    printf("%-15s %5d %6d %-6s %12lld %10.1f\n", p.name, lastSearch.depth, lastSearch.score, o.move,
-           o.nodes, o.ms);
-    char text[64];
-    snprintf(text, sizeof text, "%d %d %s %lld", lastSearch.depth, lastSearch.score, o.move,
-             o.nodes);
-    signature = Mix(signature, text);
-    totalNodes += o.nodes;
-    totalMs += o.ms;
-  }
-  printf("total nodes %lld\n", totalNodes);
-  printf("time %.0f ms\n", totalMs);
-  printf("nodes per second %.0f\n", totalMs > 0 ? totalNodes * 1000.0 / totalMs : 0.0);
-  printf("signature %016llx\n", signature);
+  BenchTotals totals = RunBenchSet();
+  printf("total nodes %lld\n", totals.nodes);
+  printf("time %.0f ms\n", totals.ms);
+  printf("nodes per second %.0f\n", totals.ms > 0 ? totals.nodes * 1000.0 / totals.ms : 0.0);
+  printf("signature %016llx\n", totals.signature);
   return 0;
 }
 
 int RunDeep() {
-  Outcome o = Search(kItalian, 7, 0);
+  BenchOutcome o = BenchSearch(kBenchItalian, 7, 0);
   printf("italian depth %d score %d move %s nodes %lld time %.0f ms\n", lastSearch.depth,
          lastSearch.score, o.move, o.nodes, o.ms);
   return 0;
@@ -123,7 +46,7 @@ int RunSpeed(long rounds) {
   struct {
     const char* name;
     const char* const* fen;
-  } positions[] = {{"start", kStart}, {"italian", kItalian}};
+  } positions[] = {{"start", kStart}, {"italian", kBenchItalian}};
   for (const auto& p : positions) {
     Game game;
     InitGameFromFen(&game, p.fen[0], p.fen[1], p.fen[2], p.fen[3], p.fen[4], p.fen[5]);

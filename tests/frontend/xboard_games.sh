@@ -8,6 +8,10 @@
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR uci     one game with the engine in UCI
 #                                                   mode behind polyglot, the adapter
 #                                                   that speaks xboard to xboard
+#   xboard_games.sh VELMO_BINARY SOURCE_DIR ponder  one game with both engines pondering
+#   xboard_games.sh VELMO_BINARY SOURCE_DIR uciponder  the uci game, pondering
+#   xboard_games.sh VELMO_BINARY SOURCE_DIR analysis   xboard analysing a loaded
+#                                                   position with the engine
 #
 # A run fails on an illegal move, a refused command, an engine that crashes
 # or hangs, a time forfeit, or a game that did not end with a proper result;
@@ -185,6 +189,31 @@ check_run() {
     fail "$name: the engine played colours \"$velmo_colours\", not ${expected_colours:0:$games}"
 }
 
+# run_uci NAME [more xboard options]: one game with the engine behind
+# polyglot; xboard starts polyglot in the engine's folder, and polyglot starts
+# the engine there, speaks UCI to it and logs every line both ways.
+run_uci() {
+  local name=$1
+  shift
+  log="$work/$name/polyglot.log"
+  first_program="polyglot -noini -log true -lf $log -ec ./velmo -ed ."
+  run_games "$name" 1 uci "$@"
+  echo "polyglot sent to the engine:"
+  sed -n 's/^.*Adapter->Engine: //p' "$log" | awk '
+    { key = ($1 == "position" || $1 == "go") ? $1 : $0; count[key]++
+      if (!(key in first)) { first[key] = $0; order[++k] = key } }
+    END { for (i = 1; i <= k; i++) printf "  %-12s x%-3d e.g. %s\n", order[i], count[order[i]], first[order[i]] }'
+  # The start-up lines before "uci" are the engine's usual ones; after
+  # "uciok" only UCI may come.
+  grep -q 'Engine->Adapter: uciok' "$log" || fail "$name: the engine never said uciok"
+  grep -q 'Engine->Adapter: bestmove' "$log" || fail "$name: the engine never played"
+  while read -r line; do
+    fail "$name: the engine said: $line"
+  done < <(sed -n 's/^.*Engine->Adapter: //p' "$log" | sed '1,/^uciok$/d' |
+    grep -E '^info string|^#|bestmove 0000' |
+    sort | uniq -c)
+}
+
 case "$mode" in
   match)
     run_games with-book 2 book
@@ -211,28 +240,51 @@ case "$mode" in
     fi
     ;;
   uci)
-    # xboard starts polyglot in the engine's folder, and polyglot starts the
-    # engine there, speaks UCI to it and logs every line both ways.
-    log="$work/uci/polyglot.log"
-    first_program="polyglot -noini -log true -lf $log -ec ./velmo -ed ."
-    run_games uci 1 uci
-    echo "polyglot sent to the engine:"
-    sed -n 's/^.*Adapter->Engine: //p' "$log" | awk '
-      { key = ($1 == "position" || $1 == "go") ? $1 : $0; count[key]++
-        if (!(key in first)) { first[key] = $0; order[++k] = key } }
-      END { for (i = 1; i <= k; i++) printf "  %-12s x%-3d e.g. %s\n", order[i], count[order[i]], first[order[i]] }'
-    # The start-up lines before "uci" are the engine's usual ones; after
-    # "uciok" only UCI may come.
-    grep -q 'Engine->Adapter: uciok' "$log" || fail "uci: the engine never said uciok"
-    grep -q 'Engine->Adapter: bestmove' "$log" || fail "uci: the engine never played"
-    while read -r line; do
-      fail "uci: the engine said: $line"
-    done < <(sed -n 's/^.*Engine->Adapter: //p' "$log" | sed '1,/^uciok$/d' |
-      grep -E '^info string|^#|bestmove 0000' |
-      sort | uniq -c)
+    run_uci uci
+    ;;
+  uciponder)
+    # xboard's "hard" reaches the engine as the Ponder option and "go ponder".
+    run_uci uciponder -ponder
+    log="$work/uciponder/polyglot.log"
+    grep -Eq 'Adapter->Engine: go( .*)? ponder' "$log" || fail "uciponder: the engine was never asked to ponder"
+    grep -Eq 'Adapter->Engine: (ponderhit|stop)' "$log" ||
+      fail "uciponder: no pondering was ended by ponderhit or stop"
+    echo "ponder hits: $(grep -c 'Adapter->Engine: ponderhit' "$log")," \
+      "go ponder: $(grep -Ec 'Adapter->Engine: go( .*)? ponder' "$log")"
+    ;;
+  ponder)
+    # Both engines think on their opponent's time.
+    run_games ponder 1 nobook -ponder
+    engine_got ponder '^hard$' || fail "ponder: xboard never sent hard"
+    engine_said ponder '^Hint: ' || fail "ponder: the engine never pondered"
+    echo "the engine pondered $(from_engine ponder | grep -c '^Hint: ') time(s)"
+    ;;
+  analysis)
+    # xboard analyses a loaded position until it is interrupted, as a user
+    # closing it would, and then sends "exit" and "quit".
+    position="r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
+    echo "$position" >"$work/position.fen"
+    dir="$work/analysis"
+    mkdir -p "$dir/velmo"
+    cp "$velmo" "$dir/velmo/velmo"
+    (cd "$dir" && timeout -s INT -k 10 8 xvfb-run -a xboard -noGUI -saveSettingsOnExit false \
+      -soundProgram "" -fcp ./velmo -fd "$dir/velmo" -lpf "$work/position.fen" -mode Analysis \
+      -debug -nameOfDebugFile "$dir/debug.log" >"$dir/xboard.out" 2>&1)
+    echo "== analysis: xboard sent to the engine:"
+    to_engine analysis | grep -Ev '^accepted' | sort | uniq -c | sort -rn | head -12
+    engine_got analysis '^analyze$' || fail "analysis: xboard never sent analyze"
+    engine_got analysis '^exit$' || fail "analysis: xboard never sent exit"
+    thinking=$(from_engine analysis | grep -cE '^[0-9]+ -?[0-9]+ [0-9]+ 27 [a-h][1-8][a-h][1-8]$')
+    echo "thinking lines on the loaded position: $thinking"
+    [ "$thinking" -ge 3 ] || fail "analysis: fewer than three thinking lines"
+    engine_said analysis '^move ' && fail "analysis: the engine played a move"
+    engine_said analysis '^# Unknown command' && fail "analysis: the engine refused a command"
+    if engine_got analysis '^\.$'; then
+      engine_said analysis '^stat01: ' || fail "analysis: no stat01 answer to ."
+    fi
     ;;
   *)
-    echo "usage: $0 VELMO_BINARY SOURCE_DIR match|setup|uci"
+    echo "usage: $0 VELMO_BINARY SOURCE_DIR match|setup|uci|uciponder|ponder|analysis"
     exit 2
     ;;
 esac

@@ -1,0 +1,4 @@
+// console_posix - standard streams on POSIX systems, which carry bytes as they are.
+#include "console.h"
+
+void SetUpStandardStreams() {}

@@ -1,0 +1,68 @@
+// thinking - pondering's expected reply, the plan of an endless search, the
+// lines kept while a search runs, and where a running search stands.
+#include "thinking.h"
+
+#include <cstdio>
+#include <cstring>
+
+MoveBudget EndlessPlan(int maxDepth) {
+  SearchLimits limits = {0, 0, 0, 0, maxDepth, 1};
+  return PlanMove(&limits);
+}
+
+void LineReply(char* reply) {
+  reply[0] = 0;
+  if (lastSearch.lineLength >= 2) MoveToStr(lastSearch.line[1], reply);
+}
+
+int ExpectedReply(const Game* game, const char* expected, char* reply) {
+  if (expected[0] != 0 && IsPossible(expected, game, 0) && IsLegal(expected, game, 0)) {
+    snprintf(reply, 6, "%s", expected);
+    return 1;
+  }
+  // A short search of our own, which no command can stop and nobody sees.
+  MoveBudget saved = moveBudget;
+  ThinkingPoll poll = thinkingPoll;
+  IterationReport report = iterationReport;
+  moveBudget = EndlessPlan(REPLY_SEARCH_DEPTH);
+  thinkingPoll = nullptr;
+  iterationReport = nullptr;
+  int r = BestMove2(game, reply, 0, REPLY_SEARCH_DEPTH);
+  moveBudget = saved;
+  thinkingPoll = poll;
+  iterationReport = report;
+  return r > 0;
+}
+
+int PendingFull(const PendingLines* pending) {
+  return pending->count >= PENDING_LINES;
+}
+
+void QueueLine(PendingLines* pending, const char* line) {
+  if (PendingFull(pending)) return;  // the readers stop reading before this
+  snprintf(pending->lines[pending->count++], LINE_SIZE, "%s", line);
+}
+
+int TakeLine(PendingLines* pending, char* line, int size) {
+  if (pending->count == 0) return 0;
+  snprintf(line, (size_t)size, "%s", pending->lines[0]);
+  pending->count--;
+  memmove(pending->lines[0], pending->lines[1], (size_t)pending->count * LINE_SIZE);
+  return 1;
+}
+
+SearchStatus ReadSearchStatus(int running, long long startNodes, long long ms) {
+  SearchStatus s = {};
+  s.ms = ms;
+  s.nodes = searchNodes - startNodes;
+  s.movesTotal = lastSearch.rootCount;
+  if (running && lastSearch.searchingDepth > 0) {
+    s.depth = lastSearch.searchingDepth;
+    s.movesLeft = lastSearch.rootCount - lastSearch.rootIndex - 1;
+    MoveToStr(lastSearch.rootMove, s.move);
+  } else {
+    s.depth = lastSearch.depth;
+    if (lastSearch.lineLength > 0) MoveToStr(lastSearch.line[0], s.move);
+  }
+  return s;
+}
