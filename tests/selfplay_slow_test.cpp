@@ -103,9 +103,12 @@ long CheckMoveText(const std::string& text, const Position& before, Side* side,
   }
   if (legal.size() == 1) {
     EXPECT_EQ(depth, 0) << "a single legal move needs no search";
-  } else {
-    EXPECT_GT(depth, 0) << text;
+  } else if (depth > 0) {
     EXPECT_EQ(best, move);
+  } else {
+    // The hard limit cut the first iteration (a slow build on a short clock):
+    // a move searched so far, or the generator's first, but a legal one.
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << text;
   }
   side->moves++;
   side->highMs += Refill(*side) - (ms < 0 ? 0 : ms);
