@@ -5,6 +5,7 @@
 
 #include "boardcore.h"
 #include "game.h"
+#include "search.h"
 
 Move historie[HISTORY_SIZE];
 SearchSummary lastSearch;
@@ -68,7 +69,8 @@ static inline int KindIndex(PieceCode code) {
 // PlayOnCopy for every move, castling, promotion and en passant included.
 // Every value is read from the parent, which the caller has not just written,
 // and the child is only written.
-[[gnu::noinline]] static void PlayAnyOnCopy(const Game* parent, const Move& move, Game* child) {
+[[gnu::noinline]] static void PlayAnyOnCopy(const Game* parent, const Move& move, Game* child,
+                                            Move* history) {
   *child = *parent;
   int white = parent->sideToMove == 0;
   int us = white ? 0 : 1;
@@ -183,17 +185,17 @@ static inline int KindIndex(PieceCode code) {
 
   child->ply = parent->ply + 1;
   // The history has room for every line we play; never write past it.
-  if (child->ply > 0 && child->ply < HISTORY_SIZE) historie[child->ply] = move;
+  if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
+void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
   PieceCode target = parent->board[tf][tr];
   int kind = moving > 0 ? moving : -moving;
   if (IsSpecialMove(kind, target, ff, tf, tr)) {
-    PlayAnyOnCopy(parent, move, child);
+    PlayAnyOnCopy(parent, move, child, history);
     return;
   }
   int white = parent->sideToMove == 0;
@@ -201,7 +203,7 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   int i = FindEntry(ownBefore, moving, ff, fr);
   if (i < 0) {  // the general path reports it, from a copy when the records are one
     Game before = *parent;
-    PlayAnyOnCopy(&before, move, child);
+    PlayAnyOnCopy(&before, move, child, history);
     return;
   }
   // Below, every field of the parent is read before the same field of the
@@ -249,7 +251,7 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   child->epFile = (int8_t)(kind == PAWN && (tr - fr == 2 || fr - tr == 2) ? tf : -1);
   child->ply = parent->ply + 1;
   // The history has room for every line we play; never write past it.
-  if (child->ply > 0 && child->ply < HISTORY_SIZE) historie[child->ply] = move;
+  if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
@@ -258,11 +260,11 @@ void MakeMove(Move move, Game* game) {
   int kind = moving > 0 ? moving : -moving;
   if (!IsSpecialMove(kind, game->board[move.to.file][move.to.rank], move.from.file, move.to.file,
                      move.to.rank)) {
-    PlayOnCopy(game, move, game);  // the ordinary move is made in place
+    PlayOnCopy(game, move, game, historie);  // the ordinary move is made in place
     return;
   }
   const Game before = *game;
-  PlayAnyOnCopy(&before, move, game);
+  PlayAnyOnCopy(&before, move, game, historie);
 }
 
 void MakeMoveStr(const char* text, Game* game) {
@@ -280,12 +282,12 @@ void MakeMoveStr(const char* text, Game* game) {
 // first is cut, the best of its root moves searched so far).
 IterationReport iterationReport = nullptr;
 
-int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
-  static Game lGame;
-  StartThinking();
-  searchAborted = 0;
-  lastSearch.depth = 0;
-  lastSearch.score = 0;
+int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbose, int maxDepth) {
+  Game lGame;
+  int live = search->live;
+  if (live) StartThinking();
+  search->aborted = 0;
+  search->summary = {0, 0};
   Move moves[MOVE_LIST_SIZE];
   int scores[MOVE_LIST_SIZE];
   int n = MoveGen(game, moves, 0);
@@ -294,9 +296,10 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
     MoveToStr(moves[0], moveText);
     return 1;
   }
-  double share = moveBudget.shareSeconds;
+  const MoveBudget& budget = search->budget;
+  double share = budget.shareSeconds;
   if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
-  if (moveBudget.maxDepth > 0 && moveBudget.maxDepth < maxDepth) maxDepth = moveBudget.maxDepth;
+  if (budget.maxDepth > 0 && budget.maxDepth < maxDepth) maxDepth = budget.maxDepth;
 
   long elapsed = 0;
   int bestIndex = 0;
@@ -306,44 +309,56 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
     int best = -MATE_SCORE - 1;
     bestIndex = -1;
     for (int i = 0; i < n; i++) {
-      PlayOnCopy(game, moves[i], &lGame);
-      searchNodes++;
-      int score = -AlphaBeta(&lGame, depth - 1, -MATE_SCORE, -best);
-      if (searchAborted) break;
+      PlayOnCopy(game, moves[i], &lGame, search->history);
+      search->nodes++;
+      int score = -AlphaBeta(search, &lGame, depth - 1, -MATE_SCORE, -best);
+      if (search->aborted) break;
       scores[i] = score;
       if (score > best) {
         best = score;
         bestIndex = i;
       }
     }
-    elapsed = (long)ThinkingMs();
-    if (searchAborted) {
+    elapsed = live ? (long)ThinkingMs() : 0;
+    if (search->aborted) {
       if (depth == 1 && bestIndex >= 0) chosen = moves[bestIndex];
       break;
     }
     chosen = moves[bestIndex];
-    lastSearch.depth = depth;
-    lastSearch.score = best;
+    search->summary = {depth, best};
     if (verbose) {
       char text[6] = {0};
       MoveToStr(moves[bestIndex], text);
       printf("%d %d %ld %d %s\n", depth, best, elapsed, n, text);
     }
-    if (iterationReport != nullptr) {
+    if (live && iterationReport != nullptr) {
       char text[6] = {0};
       MoveToStr(moves[bestIndex], text);
       iterationReport(depth, best, elapsed, text);
     }
-    snprintf(logBuffer, sizeof logBuffer, "time available: %f; time elapsed: %f", share,
-             elapsed / 1000.0);
-    ToLog(logBuffer, 1);
+    if (live) {
+      snprintf(logBuffer, sizeof logBuffer, "time available: %f; time elapsed: %f", share,
+               elapsed / 1000.0);
+      ToLog(logBuffer, 1);
+    }
     if (best == MATE_SCORE || elapsed / 1000.0 > share / 5.0 || depth >= maxDepth) break;
-    ArmHardLimit();  // from the second iteration on
-    if (ThinkingMustStop()) break;
+    if (live) {
+      ArmHardLimit();  // from the second iteration on
+      if (ThinkingMustStop()) break;
+    }
     Sort(moves, scores, n);
   }
-  EndThinking();
-  searchAborted = 0;
+  if (live) EndThinking();
+  search->aborted = 0;
   MoveToStr(chosen, moveText);
   return (int)(elapsed + 1);
+}
+
+int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
+  SearchState search;
+  BeginLiveSearch(&search);
+  int result = ChooseMove(&search, game, moveText, verbose, maxDepth);
+  lastSearch = search.summary;
+  EndLiveSearch(&search);
+  return result;
 }
