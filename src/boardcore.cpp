@@ -1,8 +1,9 @@
 // boardcore - the bitboards and material balance kept beside the board and
 // the attack tables that the attack test, the rules and the generator build on.
+#include "boardcore.h"
+
 #include <cstdlib>
 
-#include "boardcore.h"
 #include "evalweights.h"
 #include "game.h"
 #include "testonly.h"

@@ -63,18 +63,18 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
 }
 
 int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound,
-                   const LeafContext* context) {
+                   const LeafContext* context, Move* history) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
   PieceCode target = parent->board[tf][tr];
   int kind = moving > 0 ? moving : -moving;
   if (IsSpecialMove(kind, target, ff, tf, tr)) {  // castling, promotion, en passant: on a copy
     Game child;
-    PlayOnCopy(parent, move, &child);
+    PlayOnCopy(parent, move, &child, history);
     return withMoves ? QuickEvaluate(&child) : QuickEvaluateM(&child);
   }
   int ply = parent->ply + 1;
-  if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = move;  // as MakeMove records it
+  if (ply > 0 && ply < HISTORY_SIZE) history[ply] = move;  // as MakeMove records it
 
   int white = parent->sideToMove == 0;
   int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
@@ -146,7 +146,7 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
   if (kind == PAWN && (tr - fr == 2 || fr - tr == 2)) {
     // The one reply may be an en-passant capture of this pawn: ask a copy.
     Game child;
-    PlayOnCopy(parent, move, &child);
+    PlayOnCopy(parent, move, &child, history);
     return QuickEvaluate(&child);
   }
   return inCheck ? -MATE_SCORE : 0;
@@ -162,8 +162,9 @@ template <bool kWithMoves>
 struct LeafScorer {
   const Game* game;
   const LeafContext* context;
-  int alpha;  // raised to the best before the last move when the walk ends, as the
-              // search's loop raises it before each move
+  Move* history;  // the search's, where a leaf scored in full records its move
+  int alpha;      // raised to the best before the last move when the walk ends, as the
+                  // search's loop raises it before each move
   int beta;
   int best;
   int count;
@@ -262,8 +263,8 @@ struct LeafScorer {
   // common path stays small.
   [[gnu::noinline]] int FullValue() const {
     if (kWithMoves)
-      return -ScoreAfterMove(game, Last(), 1, -best, context);  // only above best counts
-    return -ScoreAfterMove(game, Last(), 0);
+      return -ScoreAfterMove(game, Last(), 1, -best, context, history);  // only above best counts
+    return -ScoreAfterMove(game, Last(), 0, MATE_SCORE + 1, nullptr, history);
   }
 
   int Add(int ff, int fr, int tf, int tr, int promotion) {
@@ -284,45 +285,47 @@ struct LeafScorer {
 
 // Walks the stream's moves into a scorer, counting them as searched nodes.
 template <bool kWithMoves>
-LeafScorer<kWithMoves> WalkLeaves(const Game* game, MoveStream* stream, const LeafContext* context,
-                                  int alpha, int beta) {
+LeafScorer<kWithMoves> WalkLeaves(SearchState* search, const Game* game, MoveStream* stream,
+                                  const LeafContext* context, int alpha, int beta) {
   LeafScorer<kWithMoves> scorer;
   scorer.game = game;
   scorer.context = context;
+  scorer.history = search->history;
   scorer.alpha = alpha;
   scorer.beta = beta;
   scorer.best = -MATE_SCORE;
   scorer.count = 0;
   scorer.plain = 0;
   stages::WalkWhole(game, *stream, &scorer);
-  searchNodes += scorer.count;
+  search->nodes += scorer.count;
   if (scorer.count == 0) return scorer;
   if (scorer.bestBefore > scorer.alpha) scorer.alpha = scorer.bestBefore;
   int ply = game->ply + 1;  // the history holds the last leaf's move, as playing it records it
-  if (ply > 0 && ply < HISTORY_SIZE) historie[ply] = scorer.Last();
+  if (ply > 0 && ply < HISTORY_SIZE) search->history[ply] = scorer.Last();
   return scorer;
 }
 
 }  // namespace
 
-int ScoreFrontier(const Game* game, int beta, int* value) {
+int ScoreFrontier(SearchState* search, const Game* game, int beta, int* value) {
   MoveStream stream;
   OpenMoveStream(game, &stream, 0);
   if (stream.wholeList) return 0;
   LeafContext context;
   ReadLeafContext(game, &context);
   if (!context.checksKnown) return 0;
-  LeafScorer<true> scorer = WalkLeaves<true>(game, &stream, &context, -MATE_SCORE, beta);
+  LeafScorer<true> scorer = WalkLeaves<true>(search, game, &stream, &context, -MATE_SCORE, beta);
   *value = scorer.count > 0       ? scorer.best
            : stream.facts.inCheck ? -MATE_SCORE
                                   : 0;  // or mated, or stalemate
   return 1;
 }
 
-int ScoreCaptureLeaves(const Game* game, MoveStream* stream, int* alpha, int beta, int* best) {
+int ScoreCaptureLeaves(SearchState* search, const Game* game, MoveStream* stream, int* alpha,
+                       int beta, int* best) {
   LeafContext context;
   ReadLeafTotals(game, &context);
-  LeafScorer<false> scorer = WalkLeaves<false>(game, stream, &context, *alpha, beta);
+  LeafScorer<false> scorer = WalkLeaves<false>(search, game, stream, &context, *alpha, beta);
   *alpha = scorer.alpha;
   *best = scorer.best;
   return scorer.count;

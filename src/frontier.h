@@ -7,6 +7,7 @@
 #include "boardcore.h"
 #include "game.h"
 #include "movestream.h"
+#include "search.h"
 
 // What scoring the moves of one position can share: the next side's king,
 // the squares from which each kind of the mover's pieces would check it, and
@@ -48,17 +49,21 @@ void ReadLeafTotals(const Game* parent, LeafContext* context);
 // building the copy. A caller that only needs scores below bound may pass it:
 // a score at or above bound may then come back as any value at or above
 // bound. context, read from parent, saves work over many moves.
+// history receives the move as PlayOnCopy's does.
 int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound = MATE_SCORE + 1,
-                   const LeafContext* context = nullptr);
+                   const LeafContext* context = nullptr, Move* history = historie);
 
+// The walks count their leaves as the search's nodes and record the last
+// leaf's move in its history, as the listed loop would have.
 // A node one ply above the leaves, searched as AlphaBeta would at depth 1
 // with a beta of LOWEST_SEARCHED_BETA or more, without building its move list. Returns 0,
 // having done nothing, for the rare position it leaves to AlphaBeta.
-int ScoreFrontier(const Game* game, int beta, int* value);
+int ScoreFrontier(SearchState* search, const Game* game, int beta, int* value);
 // A capture-search node whose children are scored where they stand, by
 // material and placement only: walks the opened stream as SilentAlphaBeta's
 // loop would with a beta of LOWEST_SEARCHED_BETA or more, sets best, raises alpha as the
 // loop does, and returns the number of moves walked.
-int ScoreCaptureLeaves(const Game* game, MoveStream* stream, int* alpha, int beta, int* best);
+int ScoreCaptureLeaves(SearchState* search, const Game* game, MoveStream* stream, int* alpha,
+                       int beta, int* best);
 
 #endif

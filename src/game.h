@@ -170,7 +170,9 @@ extern ProgramEnd internalErrorEnd;
 // ---------------------------------------------------------------- makemove
 void MakeMove(Move move, Game* game);
 // The same as copying parent into child and calling MakeMove on child.
-void PlayOnCopy(const Game* parent, const Move& move, Game* child);
+// history receives the move at the child's ply, as MakeMove records it in
+// historie; a search passes the history of its own record.
+void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history = historie);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search), the line it expects,
@@ -209,20 +211,17 @@ int QuickEvaluateM(const Game* game);
 int QuickEvaluate(const Game* game);
 
 // ---------------------------------------------------------------- search, sort
-extern int SIQ;  // quiescence limit: 0 none, -k up to k plies of captures
-// Moves played on copies by the search, root included, plus every pass of the
-// capture search; never reset by the engine, so callers take differences.
-extern long long searchNodes;
-// Raised when the clock stops a search: every node returns at once, and the
-// move choice throws the running iteration away. BestMove2 lowers it.
-extern int searchAborted;
-// Lowers searchAborted and has the next node ask the clock, so that every
-// search asks it at the same points.
-void ResetSearchStop();
-// Whether the search walks the nodes above its leaves with ScoreFrontier and
-// ScoreCaptureLeaves (1, the default) or lists their moves (0, for tests that
-// compare the two).
-extern int walkLeaves;
+extern int SIQ;  // quiescence limit: 0 none, -k up to k plies of captures; the
+                 // front end's setting, handed to each search it starts
+// Moves played on copies by the front end's searches (BestMove2, AlphaBeta,
+// SilentAlphaBeta), root included, plus every pass of the capture search,
+// the running one included; never reset, so callers take differences. Each
+// search counts in its own record (search.h); this adds them up.
+struct NodeTally {
+  operator long long() const;
+};
+extern const NodeTally searchNodes;
+// The front end's searches, each on a record of its own (search.h).
 int AlphaBeta(const Game* game, int depth, int alpha, int beta);
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed);
 void Sort(Move* moves, int* scores, int n);

@@ -5,17 +5,17 @@
 
 #include "frontier.h"
 
-int CompleteLine(const Game* root, Move* line, int length, int depth) {
+int CompleteLine(const Game* root, Move* line, int length, int depth, Move* history) {
   if (length <= 0 || length >= depth || length >= LINE_PLIES) return length;
   Game position = *root;
-  for (int i = 0; i < length; i++) PlayOnCopy(&position, line[i], &position);
+  for (int i = 0; i < length; i++) PlayOnCopy(&position, line[i], &position, history);
   Move moves[MOVE_LIST_SIZE];
   int n = MoveGen(&position, moves, 0);
   if (n == 0) return length;
   // The leaf walk keeps the first move with the highest score.
   int best = -MATE_SCORE - 1;
   for (int i = 0; i < n; i++) {
-    int v = -ScoreAfterMove(&position, moves[i], 1);
+    int v = -ScoreAfterMove(&position, moves[i], 1, MATE_SCORE + 1, nullptr, history);
     if (v > best) {
       best = v;
       line[length] = moves[i];

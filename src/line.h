@@ -44,15 +44,12 @@ inline void EndLine(LineTable* table, int ply, const Move& move) {
   table->length[ply] = 1;
 }
 
-// The table the search keeps its line in; nullptr keeps none. The move
-// choice sets it for the length of one search.
-void GatherLine(LineTable* table);
-
 // The nodes just above the leaves are walked without telling which leaf was
 // best, so a line can end one ply short of its depth: the last move is found
 // again by scoring the leaves of its last position as that walk does. Writes
-// only history entries beyond the live game's and counts no node.
-int CompleteLine(const Game* root, Move* line, int length, int depth);
+// only history entries beyond the root's and counts no node.
+// history is the search's own (see PlayOnCopy).
+int CompleteLine(const Game* root, Move* line, int length, int depth, Move* history);
 
 // The moves of a line as coordinate texts separated by blanks.
 void LineToText(const Move* line, int length, char* text, int size);

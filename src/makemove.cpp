@@ -6,6 +6,7 @@
 #include "boardcore.h"
 #include "game.h"
 #include "line.h"
+#include "search.h"
 
 Move historie[HISTORY_SIZE];
 SearchSummary lastSearch;
@@ -69,7 +70,8 @@ static inline int KindIndex(PieceCode code) {
 // PlayOnCopy for every move, castling, promotion and en passant included.
 // Every value is read from the parent, which the caller has not just written,
 // and the child is only written.
-[[gnu::noinline]] static void PlayAnyOnCopy(const Game* parent, const Move& move, Game* child) {
+[[gnu::noinline]] static void PlayAnyOnCopy(const Game* parent, const Move& move, Game* child,
+                                            Move* history) {
   *child = *parent;
   int white = parent->sideToMove == 0;
   int us = white ? 0 : 1;
@@ -184,17 +186,17 @@ static inline int KindIndex(PieceCode code) {
 
   child->ply = parent->ply + 1;
   // The history has room for every line we play; never write past it.
-  if (child->ply > 0 && child->ply < HISTORY_SIZE) historie[child->ply] = move;
+  if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
+void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
   PieceCode target = parent->board[tf][tr];
   int kind = moving > 0 ? moving : -moving;
   if (IsSpecialMove(kind, target, ff, tf, tr)) {
-    PlayAnyOnCopy(parent, move, child);
+    PlayAnyOnCopy(parent, move, child, history);
     return;
   }
   int white = parent->sideToMove == 0;
@@ -202,7 +204,7 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   int i = FindEntry(ownBefore, moving, ff, fr);
   if (i < 0) {  // the general path reports it, from a copy when the records are one
     Game before = *parent;
-    PlayAnyOnCopy(&before, move, child);
+    PlayAnyOnCopy(&before, move, child, history);
     return;
   }
   // Below, every field of the parent is read before the same field of the
@@ -250,7 +252,7 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child) {
   child->epFile = (int8_t)(kind == PAWN && (tr - fr == 2 || fr - tr == 2) ? tf : -1);
   child->ply = parent->ply + 1;
   // The history has room for every line we play; never write past it.
-  if (child->ply > 0 && child->ply < HISTORY_SIZE) historie[child->ply] = move;
+  if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
@@ -259,11 +261,11 @@ void MakeMove(Move move, Game* game) {
   int kind = moving > 0 ? moving : -moving;
   if (!IsSpecialMove(kind, game->board[move.to.file][move.to.rank], move.from.file, move.to.file,
                      move.to.rank)) {
-    PlayOnCopy(game, move, game);  // the ordinary move is made in place
+    PlayOnCopy(game, move, game, historie);  // the ordinary move is made in place
     return;
   }
   const Game before = *game;
-  PlayAnyOnCopy(&before, move, game);
+  PlayAnyOnCopy(&before, move, game, historie);
 }
 
 void MakeMoveStr(const char* text, Game* game) {
@@ -283,12 +285,12 @@ void MakeMoveStr(const char* text, Game* game) {
 IterationReport iterationReport = nullptr;
 
 // The root moves the plan allows, in the generator's order.
-static int AllowedRootMoves(Move* moves, int n) {
-  if (moveBudget.onlyCount <= 0) return n;
+static int AllowedRootMoves(const MoveBudget& plan, Move* moves, int n) {
+  if (plan.onlyCount <= 0) return n;
   int kept = 0;
   for (int i = 0; i < n; i++)
-    for (int j = 0; j < moveBudget.onlyCount; j++)
-      if (memcmp(&moves[i], &moveBudget.onlyMoves[j], sizeof(Move)) == 0) {
+    for (int j = 0; j < plan.onlyCount; j++)
+      if (memcmp(&moves[i], &plan.onlyMoves[j], sizeof(Move)) == 0) {
         moves[kept++] = moves[i];
         break;
       }
@@ -304,36 +306,45 @@ static void KeepLine(const LineTable* table, const Move& move, Move* line, int* 
   *length = child + 1;
 }
 
-// Reads the deepest iteration allowed now: a ponder hit may change the plan.
-static int DepthCap(int maxDepth) {
+// The plan a search works to. The live search follows the front end's plan,
+// which a ponder hit may change while it runs; any other keeps its own.
+static const MoveBudget& PlanOf(const SearchState* search) {
+  return search->live ? moveBudget : search->budget;
+}
+
+// Reads the deepest iteration allowed now.
+static int DepthCap(const SearchState* search, int maxDepth) {
+  const MoveBudget& plan = PlanOf(search);
   if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
-  if (moveBudget.maxDepth > 0 && moveBudget.maxDepth < maxDepth) maxDepth = moveBudget.maxDepth;
+  if (plan.maxDepth > 0 && plan.maxDepth < maxDepth) maxDepth = plan.maxDepth;
   return maxDepth;
 }
 
-int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
-  static Game lGame;
-  static LineTable table;
-  StartThinking();
-  ResetSearchStop();
-  lastSearch.depth = 0;
-  lastSearch.score = 0;
-  lastSearch.lineLength = 0;
-  lastSearch.searchingDepth = 0;
+int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbose, int maxDepth) {
+  Game lGame;
+  LineTable table;
+  int live = search->live;
+  if (live) StartThinking();
+  SearchSummary& summary = search->summary;
+  search->aborted = 0;
+  summary.depth = 0;
+  summary.score = 0;
+  summary.lineLength = 0;
+  summary.searchingDepth = 0;
   Move moves[MOVE_LIST_SIZE];
   int scores[MOVE_LIST_SIZE];
-  int n = AllowedRootMoves(moves, MoveGen(game, moves, 0));
-  lastSearch.rootCount = n;
-  if (n <= 1) EndThinking();
+  int n = AllowedRootMoves(search->budget, moves, MoveGen(game, moves, 0));
+  summary.rootCount = n;
+  if (n <= 1 && live) EndThinking();
   if (n == 0) return -1;
   if (n == 1) {
     MoveToStr(moves[0], moveText);
-    lastSearch.line[0] = moves[0];
-    lastSearch.lineLength = 1;
+    summary.line[0] = moves[0];
+    summary.lineLength = 1;
     return 1;
   }
   table.rootPly = game->ply;
-  GatherLine(&table);
+  search->line = &table;
 
   long elapsed = 0;
   int bestIndex = 0;
@@ -344,14 +355,14 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
   for (int depth = 1;; depth++) {
     int best = -MATE_SCORE - 1;
     bestIndex = -1;
-    lastSearch.searchingDepth = depth;
+    summary.searchingDepth = depth;
     for (int i = 0; i < n; i++) {
-      lastSearch.rootIndex = i;
-      lastSearch.rootMove = moves[i];
-      PlayOnCopy(game, moves[i], &lGame);
-      searchNodes++;
-      int score = -AlphaBeta(&lGame, depth - 1, -MATE_SCORE, -best);
-      if (searchAborted) break;
+      summary.rootIndex = i;
+      summary.rootMove = moves[i];
+      PlayOnCopy(game, moves[i], &lGame, search->history);
+      search->nodes++;
+      int score = -AlphaBeta(search, &lGame, depth - 1, -MATE_SCORE, -best);
+      if (search->aborted) break;
       scores[i] = score;
       if (score > best) {
         best = score;
@@ -359,36 +370,48 @@ int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
         KeepLine(&table, moves[i], line, &lineLength);
       }
     }
-    elapsed = (long)ThinkingMs();
-    if (searchAborted) {
+    elapsed = live ? (long)ThinkingMs() : 0;
+    if (search->aborted) {
       if (depth == 1 && bestIndex >= 0) {
         chosen = moves[bestIndex];
-        memcpy(lastSearch.line, line, sizeof line);
-        lastSearch.lineLength = lineLength;
+        memcpy(summary.line, line, sizeof line);
+        summary.lineLength = lineLength;
       }
       break;
     }
     chosen = moves[bestIndex];
-    lastSearch.depth = depth;
-    lastSearch.score = best;
-    lineLength = CompleteLine(game, line, lineLength, depth);
-    memcpy(lastSearch.line, line, sizeof line);
-    lastSearch.lineLength = lineLength;
+    summary.depth = depth;
+    summary.score = best;
+    lineLength = CompleteLine(game, line, lineLength, depth, search->history);
+    memcpy(summary.line, line, sizeof line);
+    summary.lineLength = lineLength;
     char text[6] = {0};
     MoveToStr(moves[bestIndex], text);
     if (verbose) printf("%d %d %ld %d %s\n", depth, best, elapsed, n, text);
-    if (iterationReport != nullptr) iterationReport(depth, best, elapsed, text);
-    double share = moveBudget.shareSeconds;
-    snprintf(logBuffer, sizeof logBuffer, "time available: %f; time elapsed: %f", share,
-             elapsed / 1000.0);
-    ToLog(logBuffer, 1);
-    if (best == MATE_SCORE || elapsed / 1000.0 > share / 5.0 || depth >= DepthCap(maxDepth)) break;
-    if (ThinkingMustStop()) break;
+    double share = PlanOf(search).shareSeconds;
+    if (live) {
+      if (iterationReport != nullptr) iterationReport(depth, best, elapsed, text);
+      snprintf(logBuffer, sizeof logBuffer, "time available: %f; time elapsed: %f", share,
+               elapsed / 1000.0);
+      ToLog(logBuffer, 1);
+    }
+    if (best == MATE_SCORE || elapsed / 1000.0 > share / 5.0 || depth >= DepthCap(search, maxDepth))
+      break;
+    if (live && ThinkingMustStop()) break;
     Sort(moves, scores, n);
   }
-  GatherLine(nullptr);
-  EndThinking();
-  searchAborted = 0;
+  search->line = nullptr;
+  if (live) EndThinking();
+  search->aborted = 0;
   MoveToStr(chosen, moveText);
   return (int)(elapsed + 1);
+}
+
+int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
+  SearchState search;
+  BeginLiveSearch(&search);
+  int result = ChooseMove(&search, game, moveText, verbose, maxDepth);
+  lastSearch = search.summary;
+  EndLiveSearch(&search);
+  return result;
 }

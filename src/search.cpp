@@ -1,40 +1,69 @@
 // search - the fail-soft alpha-beta search and the capture search below its
 // leaves, in which the side to move may pass instead of capturing. Moves come
 // from a stream in the generator's order, so a cut-off leaves the rest of the
-// list ungenerated.
+// list ungenerated. Everything a search writes is in its record (search.h).
+#include "search.h"
+
+#include <cstring>
+
 #include "frontier.h"
 #include "game.h"
 #include "line.h"
 #include "movestream.h"
+#include "testonly.h"
 
 int SIQ = 0;
-long long searchNodes = 0;
-int searchAborted = 0;
 int walkLeaves = 1;
 
-static LineTable* lineTable = nullptr;  // where the running search keeps its line, if anywhere
+// The front end's count: the nodes of its finished searches, and the record
+// of the one running now. Only the front end's thread reads and writes them.
+static long long finishedNodes = 0;
+static const SearchState* liveSearch = nullptr;
+const NodeTally searchNodes = {};
 
-void GatherLine(LineTable* table) {
-  lineTable = table;
+NodeTally::operator long long() const {
+  return finishedNodes + (liveSearch != nullptr ? liveSearch->nodes : 0);
 }
 
-// The search asks the clock (and through it the front end) at its first node
-// and then every CHECK_INTERVAL nodes entered, capture search included. Each
-// node does a bounded amount of work, so the asks come a fraction of a
-// millisecond apart at any depth; the others pay for one decrement.
-constexpr int CHECK_INTERVAL = 1024;
-static int nodesUntilCheck = 1;
-static inline int MustUnwind() {
-  if (--nodesUntilCheck <= 0) {
-    nodesUntilCheck = CHECK_INTERVAL;
-    if (ThinkingMustStop()) searchAborted = 1;
+void OpenSearch(SearchState* search, SearchSettings settings, const MoveBudget& budget, int live) {
+  search->settings = settings;
+  search->budget = budget;
+  search->live = live;
+  search->aborted = 0;
+  search->nodes = 0;
+  search->untilClockCheck = 1;
+  search->summary = {};
+  search->line = nullptr;
+}
+
+void BeginLiveSearch(SearchState* search) {
+  OpenSearch(search, {SIQ, walkLeaves}, moveBudget, 1);
+  memcpy(search->history, historie, sizeof search->history);
+  liveSearch = search;
+}
+
+const SearchSummary* RunningSummary() {
+  return liveSearch != nullptr ? &liveSearch->summary : &lastSearch;
+}
+
+void EndLiveSearch(SearchState* search) {
+  memcpy(historie, search->history, sizeof search->history);
+  finishedNodes += search->nodes;
+  liveSearch = nullptr;
+}
+
+// The live search asks the clock (and through it the front end) at its first
+// node and then every CLOCK_CHECK_INTERVAL nodes entered, capture search
+// included. Each node does a bounded amount of work, so the asks come a
+// fraction of a millisecond apart at any depth; the others pay for one
+// decrement.
+constexpr int CLOCK_CHECK_INTERVAL = 1024;
+static inline int MustUnwind(SearchState* s) {
+  if (--s->untilClockCheck <= 0) {
+    s->untilClockCheck = CLOCK_CHECK_INTERVAL;
+    if (s->live && ThinkingMustStop()) s->aborted = 1;
   }
-  return searchAborted;
-}
-
-void ResetSearchStop() {
-  searchAborted = 0;
-  nodesUntilCheck = 1;
+  return s->aborted;
 }
 
 // The score of a side with no legal move: mated in check, else stalemate.
@@ -42,17 +71,18 @@ static inline int NoMoveScore(const MoveStream& stream) {
   return stream.facts.inCheck ? -MATE_SCORE : 0;
 }
 
-int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
-  LineTable* line = lineTable;
+int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) {
+  LineTable* line = s->line;
   int ply = line ? LinePly(line, game) : 0;
   if (line) BeginLine(line, ply);
-  if (MustUnwind()) return 0;
+  if (MustUnwind(s)) return 0;
+  int siq = s->settings.siq;
   if (depth <= 0)
-    return SIQ >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(game, depth, alpha, beta, 0);
+    return siq >= 0 ? QuickEvaluate(game) : SilentAlphaBeta(s, game, depth, alpha, beta, 0);
   if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;  // keeps every line inside the history
   int value;
-  if (walkLeaves && depth == 1 && SIQ >= 0 && beta >= LOWEST_SEARCHED_BETA &&
-      ScoreFrontier(game, beta, &value))
+  if (s->settings.walkLeaves && depth == 1 && siq >= 0 && beta >= LOWEST_SEARCHED_BETA &&
+      ScoreFrontier(s, game, beta, &value))
     return value;
   Move list[MOVE_LIST_SIZE];
   MoveStream stream;
@@ -61,21 +91,22 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   if (n == 0) return NoMoveScore(stream);
   if (beta < LOWEST_SEARCHED_BETA) return -MATE_SCORE;
   int best = -MATE_SCORE;
-  int leaves = depth == 1 && SIQ >= 0;  // the children are scored where they stand
+  int leaves = depth == 1 && siq >= 0;  // the children are scored where they stand
   LeafContext context;
   if (leaves) ReadLeafContext(game, &context);
   for (int i = 0;; i++) {
     if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
-    searchNodes++;
+    s->nodes++;
     if (best > alpha) alpha = best;
     int v;
     if (leaves) {
-      v = -ScoreAfterMove(game, list[i], 1, -best, &context);  // only a v above best counts
+      // only a v above best counts
+      v = -ScoreAfterMove(game, list[i], 1, -best, &context, s->history);
     } else {
       Game copy;
-      PlayOnCopy(game, list[i], &copy);
-      v = -AlphaBeta(&copy, depth - 1, -beta, -alpha);
-      if (searchAborted) return 0;
+      PlayOnCopy(game, list[i], &copy, s->history);
+      v = -AlphaBeta(s, &copy, depth - 1, -beta, -alpha);
+      if (s->aborted) return 0;
     }
     if (v > best) {
       best = v;
@@ -88,52 +119,55 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
 
 // The pass: the same position with the other side to move, searched after
 // the moves; the better of it and their best.
-static int PassAndCompare(const Game* game, int depth, int alpha, int beta, int best) {
-  if (SIQ >= depth - 1 && depth - 1 < 0) {
+static int PassAndCompare(SearchState* s, const Game* game, int depth, int alpha, int beta,
+                          int best) {
+  if (s->settings.siq >= depth - 1 && depth - 1 < 0) {
     // The pass ends the capture search: its score, the other side's view of
     // the same material, without the copy (the clock is asked as it would be).
-    searchNodes++;
-    int v = MustUnwind() ? 0 : QuickEvaluateM(game);
+    s->nodes++;
+    int v = MustUnwind(s) ? 0 : QuickEvaluateM(game);
     return best > v ? best : v;
   }
   Game copy = *game;
   copy.sideToMove = (int8_t)(copy.sideToMove == 0 ? 1 : 0);
   copy.epFile = -1;
-  searchNodes++;
-  int v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 1);
+  s->nodes++;
+  int v = -SilentAlphaBeta(s, &copy, depth - 1, -beta, -alpha, 1);
   return best > v ? best : v;
 }
 
-int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed) {
-  if (MustUnwind()) return 0;
+int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta, int passed) {
+  if (MustUnwind(s)) return 0;
+  int siq = s->settings.siq;
   // The capture search ends at SIQ, and never deeper than its fixed bound.
-  if (SIQ >= depth || depth <= -MAX_QUIESCENCE_PLY)
+  if (siq >= depth || depth <= -MAX_QUIESCENCE_PLY)
     return depth < 0 ? QuickEvaluateM(game) : QuickEvaluate(game);
   MoveStream stream;
   OpenMoveStream(game, &stream, 1);
   // Children at the end of the capture search are scored where they stand.
-  int leaves = SIQ >= depth - 1 || depth - 1 <= -MAX_QUIESCENCE_PLY;
+  int leaves = siq >= depth - 1 || depth - 1 <= -MAX_QUIESCENCE_PLY;
   int best = -MATE_SCORE;
-  if (walkLeaves && leaves && depth - 1 < 0 && beta >= LOWEST_SEARCHED_BETA && !stream.wholeList) {
-    int n = ScoreCaptureLeaves(game, &stream, &alpha, beta, &best);
+  if (s->settings.walkLeaves && leaves && depth - 1 < 0 && beta >= LOWEST_SEARCHED_BETA &&
+      !stream.wholeList) {
+    int n = ScoreCaptureLeaves(s, game, &stream, &alpha, beta, &best);
     if (passed == 1) return n > 0 ? best : QuickEvaluateM(game);
-    return PassAndCompare(game, depth, alpha, beta, best);
+    return PassAndCompare(s, game, depth, alpha, beta, best);
   }
   Move list[MOVE_LIST_SIZE];
   int n = NextMoves(game, &stream, list, 0);
   if (beta >= LOWEST_SEARCHED_BETA && n > 0) {
     for (int i = 0;; i++) {
       if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
-      searchNodes++;
+      s->nodes++;
       if (best > alpha) alpha = best;
       int v;
       if (leaves) {
-        v = -ScoreAfterMove(game, list[i], depth - 1 >= 0);
+        v = -ScoreAfterMove(game, list[i], depth - 1 >= 0, MATE_SCORE + 1, nullptr, s->history);
       } else {
         Game copy;
-        PlayOnCopy(game, list[i], &copy);
-        v = -SilentAlphaBeta(&copy, depth - 1, -beta, -alpha, 0);
-        if (searchAborted) return 0;
+        PlayOnCopy(game, list[i], &copy, s->history);
+        v = -SilentAlphaBeta(s, &copy, depth - 1, -beta, -alpha, 0);
+        if (s->aborted) return 0;
       }
       if (v > best) best = v;
       if (best >= beta) break;
@@ -142,5 +176,23 @@ int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed
   } else if (passed == 1) {
     return n == 0 ? QuickEvaluateM(game) : -MATE_SCORE;
   }
-  return PassAndCompare(game, depth, alpha, beta, best);
+  return PassAndCompare(s, game, depth, alpha, beta, best);
+}
+
+// ---------------------------------------------------------------- the front end's searches
+
+int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
+  SearchState search;
+  BeginLiveSearch(&search);
+  int value = AlphaBeta(&search, game, depth, alpha, beta);
+  EndLiveSearch(&search);
+  return value;
+}
+
+int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed) {
+  SearchState search;
+  BeginLiveSearch(&search);
+  int value = SilentAlphaBeta(&search, game, depth, alpha, beta, passed);
+  EndLiveSearch(&search);
+  return value;
 }

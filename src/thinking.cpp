@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "search.h"
+
 MoveBudget EndlessPlan(int maxDepth) {
   SearchLimits limits = {0, 0, 0, 0, maxDepth, 1};
   return PlanMove(&limits);
@@ -52,17 +54,18 @@ int TakeLine(PendingLines* pending, char* line, int size) {
 }
 
 SearchStatus ReadSearchStatus(int running, long long startNodes, long long ms) {
+  const SearchSummary& now = *RunningSummary();
   SearchStatus s = {};
   s.ms = ms;
   s.nodes = searchNodes - startNodes;
-  s.movesTotal = lastSearch.rootCount;
-  if (running && lastSearch.searchingDepth > 0) {
-    s.depth = lastSearch.searchingDepth;
-    s.movesLeft = lastSearch.rootCount - lastSearch.rootIndex - 1;
-    MoveToStr(lastSearch.rootMove, s.move);
+  s.movesTotal = now.rootCount;
+  if (running && now.searchingDepth > 0) {
+    s.depth = now.searchingDepth;
+    s.movesLeft = now.rootCount - now.rootIndex - 1;
+    MoveToStr(now.rootMove, s.move);
   } else {
-    s.depth = lastSearch.depth;
-    if (lastSearch.lineLength > 0) MoveToStr(lastSearch.line[0], s.move);
+    s.depth = now.depth;
+    if (now.lineLength > 0) MoveToStr(now.line[0], s.move);
   }
   return s;
 }

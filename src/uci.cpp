@@ -8,6 +8,7 @@
 #include "game.h"
 #include "input.h"
 #include "line.h"
+#include "search.h"
 #include "thinking.h"
 
 // A "position" line of the longest game we accept: every move and a FEN.
@@ -236,7 +237,8 @@ static void ReportIteration(int depth, int score, long elapsedMs, const char*) {
   long long nodes = searchNodes - nodesAtStart;
   long long nps = nodes * 1000 / (elapsedMs > 0 ? elapsedMs : 1);
   char line[LINE_PLIES * 6 + 1];
-  LineToText(lastSearch.line, lastSearch.lineLength, line, sizeof line);
+  const SearchSummary& now = *RunningSummary();  // the iteration just completed
+  LineToText(now.line, now.lineLength, line, sizeof line);
   printf("info depth %d ", depth);
   PrintScore(depth, score);
   printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, line);

@@ -9,6 +9,7 @@
 
 #include "helpers.h"
 #include "line.h"
+#include "testonly.h"
 
 namespace {
 
