@@ -105,6 +105,8 @@ void StrToSqr(const char* text, Square* square);
 void PrmToStr(int code, char* text);
 int StrToPrm(const char* text);
 void MoveToStr(const Move& move, char* text);  // four characters and the promotion letter
+// The move a coordinate text names (its fifth character, if any, the promotion).
+Move StrToMove(const char* text);
 void PrintBoard(Game game);
 void PrintPieces(Game game);
 void PrintHist(Game game);

@@ -46,6 +46,14 @@ void MoveToStr(const Move& move, char* text) {
   if (move.promotion != 0) PrmToStr(move.promotion, text + 4);
 }
 
+Move StrToMove(const char* text) {
+  Move move;
+  StrToSqr(text, &move.from);
+  StrToSqr(text + 2, &move.to);
+  move.promotion = (uint8_t)(text[4] != 0 ? StrToPrm(text + 4) : 0);
+  return move;
+}
+
 // ---------------------------------------------------------------- views
 
 void PrintBoard(Game game) {

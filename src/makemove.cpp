@@ -269,11 +269,7 @@ void MakeMove(Move move, Game* game) {
 }
 
 void MakeMoveStr(const char* text, Game* game) {
-  Move move;
-  StrToSqr(text, &move.from);
-  StrToSqr(text + 2, &move.to);
-  move.promotion = (uint8_t)(text[4] != 0 ? StrToPrm(text + 4) : 0);
-  MakeMove(move, game);
+  MakeMove(StrToMove(text), game);
 }
 
 // ---------------------------------------------------------------- move choice

@@ -329,10 +329,7 @@ static void GoSearchMoves(GoCommand* go, char** moves, int count) {
       go->onlyCount = 0;
       return;
     }
-    Move& m = go->only[i];
-    StrToSqr(moves[i], &m.from);
-    StrToSqr(moves[i] + 2, &m.to);
-    m.promotion = (uint8_t)(moves[i][4] != 0 ? StrToPrm(moves[i] + 4) : 0);
+    go->only[i] = StrToMove(moves[i]);
   }
   go->onlyCount = count;
 }
