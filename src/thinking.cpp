@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "search.h"
+#include "testonly.h"  // walkLeaves
 
 MoveBudget EndlessPlan(int maxDepth) {
   SearchLimits limits = {0, 0, 0, 0, maxDepth, 1};
@@ -22,17 +23,11 @@ int ExpectedReply(const Game* game, const char* expected, char* reply) {
     snprintf(reply, 6, "%s", expected);
     return 1;
   }
-  // A short search of our own, which no command can stop and nobody sees.
-  MoveBudget saved = moveBudget;
-  ThinkingPoll poll = thinkingPoll;
-  IterationReport report = iterationReport;
-  moveBudget = EndlessPlan(REPLY_SEARCH_DEPTH);
-  thinkingPoll = nullptr;
-  iterationReport = nullptr;
-  int r = BestMove2(game, reply, 0, REPLY_SEARCH_DEPTH);
-  moveBudget = saved;
-  thinkingPoll = poll;
-  iterationReport = report;
+  // A short search on a record of its own, which no command can stop, nobody
+  // sees, and which leaves the front end's search and its figures alone.
+  SearchState search;
+  OpenSearch(&search, {SIQ, walkLeaves}, EndlessPlan(REPLY_SEARCH_DEPTH), 0);
+  int r = ChooseMove(&search, game, reply, 0, REPLY_SEARCH_DEPTH);
   return r > 0;
 }
 
