@@ -35,6 +35,7 @@ static int stopRequested = 0;    // a command ends the running search
 static int inputEnded = 0;       // the end of input was met during a search
 static int ponderOn = 0;         // "hard" until "easy"
 static int ponderDue = 0;        // the engine has just moved and may ponder on the reply
+static int ponderAfterCommand = 0;  // pondering waits for the command that interrupted it
 static int ponderHit = 0;        // the running ponder search became the engine's move
 static char expectedReply[6];    // the reply of the engine's last searched line, or ""
 static char ponderedReply[6];    // the reply the running ponder search assumes
@@ -382,8 +383,10 @@ static void EngineTurn() {
 // by itself: a search that ends first waits for the next command.
 static void Ponder() {
   ponderDue = 0;
-  if (bookInUse == 1 || HistoryFull() || !ExpectedReply(&game, expectedReply, ponderedReply))
-    return;
+  if (bookInUse == 1 || HistoryFull()) return;
+  int found = ExpectedReply(&game, expectedReply, ponderedReply);
+  if (found < 0) ponderAfterCommand = 1;  // a command came first: ponder after it
+  if (found <= 0) return;
   Game position = game;
   MakeMoveStr(ponderedReply, &position);
   // The thinking lines that follow are for the position after this move.
@@ -678,7 +681,7 @@ void RunSession() {
   bookInUse = OpenBook(&book) ? 1 : 0;
   engineSide = 1;
   positionRefused = 0;
-  ponderOn = ponderDue = analysing = analysisDue = 0;
+  ponderOn = ponderDue = ponderAfterCommand = analysing = analysisDue = 0;
   depthLimit = secondsPerMove = 0;
   inputEnded = 0;
   pending.count = 0;
@@ -720,6 +723,8 @@ void RunSession() {
     if (!RunCommand(line, word)) break;
     // Pondering follows the engine's own move only; a changed game begins again.
     int changed = memcmp(&before, &game, sizeof game) != 0;
+    if (ponderAfterCommand) ponderDue = 1;
+    ponderAfterCommand = 0;
     if (changed || side != engineSide) ponderDue = 0;
     if (changed && analysing) analysisDue = 1;
   }

@@ -398,7 +398,6 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbos
   }
   search->line = nullptr;
   if (live) EndThinking();
-  search->aborted = 0;
   MoveToStr(chosen, moveText);
   return (int)(elapsed + 1);
 }

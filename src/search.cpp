@@ -8,6 +8,7 @@
 
 #include "frontier.h"
 #include "game.h"
+#include "input.h"
 #include "line.h"
 #include "movestream.h"
 #include "testonly.h"
@@ -29,6 +30,7 @@ void OpenSearch(SearchState* search, SearchSettings settings, const MoveBudget& 
   search->settings = settings;
   search->budget = budget;
   search->live = live;
+  search->yieldsToInput = 0;
   search->aborted = 0;
   search->nodes = 0;
   search->untilClockCheck = 1;
@@ -52,16 +54,16 @@ void EndLiveSearch(SearchState* search) {
   liveSearch = nullptr;
 }
 
-// The live search asks the clock (and through it the front end) at its first
-// node and then every CLOCK_CHECK_INTERVAL nodes entered, capture search
-// included. Each node does a bounded amount of work, so the asks come a
-// fraction of a millisecond apart at any depth; the others pay for one
-// decrement.
+// The live search asks the clock (and through it the front end), and a search
+// that yields to input asks the input, at its first node and then every
+// CLOCK_CHECK_INTERVAL nodes entered, capture search included. Each node
+// does a bounded amount of work, so the asks come a fraction of a millisecond
+// apart at any depth; the other nodes pay for one decrement.
 constexpr int CLOCK_CHECK_INTERVAL = 1024;
 static inline int MustUnwind(SearchState* s) {
   if (--s->untilClockCheck <= 0) {
     s->untilClockCheck = CLOCK_CHECK_INTERVAL;
-    if (s->live && ThinkingMustStop()) s->aborted = 1;
+    if (s->live ? ThinkingMustStop() : s->yieldsToInput && InputWaiting()) s->aborted = 1;
   }
   return s->aborted;
 }

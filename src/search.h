@@ -22,7 +22,10 @@ struct SearchState {
   // reported in the logs and counted in searchNodes. Any other search runs
   // to its depth and touches nothing outside its record.
   int live;
-  int aborted;      // the clock stopped it: every node returns at once
+  // A search on the engine's own behalf (the reply to ponder on): a command
+  // waiting on the input stops it, so the front end is never kept waiting.
+  int yieldsToInput;
+  int aborted;      // the clock or a command stopped it: every node returns at once
   long long nodes;  // moves played on copies, root included, plus every pass
   int untilClockCheck;  // nodes to enter before the clock is asked again
   SearchSummary summary;  // its last completed iteration, and where it stands

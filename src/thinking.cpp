@@ -23,11 +23,15 @@ int ExpectedReply(const Game* game, const char* expected, char* reply) {
     snprintf(reply, 6, "%s", expected);
     return 1;
   }
-  // A short search on a record of its own, which no command can stop, nobody
-  // sees, and which leaves the front end's search and its figures alone.
-  SearchState search;
+  // A short search on a record of its own, which nobody sees and which leaves
+  // the front end's search and its figures alone. With a deep capture search
+  // it can take minutes, so the next command stops it: that command comes
+  // first, and the search starts again after it if pondering is still due.
+  static SearchState search;
   OpenSearch(&search, {SIQ, walkLeaves}, EndlessPlan(REPLY_SEARCH_DEPTH), 0);
+  search.yieldsToInput = 1;
   int r = ChooseMove(&search, game, reply, 0, REPLY_SEARCH_DEPTH);
+  if (search.aborted) return -1;
   return r > 0;
 }
 

@@ -19,7 +19,8 @@ MoveBudget EndlessPlan(int maxDepth);
 // The reply the engine expects in game, where the opponent is to move: the
 // second move of the line of the engine's last search when it gave one
 // (expected, possibly empty), else the choice of a short silent search.
-// 0 when the opponent has no legal move.
+// 0 when the opponent has no legal move; -1 when a command waiting on the
+// input cut the search short (it comes first; ask again after it).
 int ExpectedReply(const Game* game, const char* expected, char* reply);
 
 // The second move of the line the last search expects, or "" when it has none.

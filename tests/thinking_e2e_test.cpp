@@ -362,6 +362,31 @@ TEST(Ponder, AReplyIsFoundWhenTheLineHasNone) {
   EXPECT_EQ(s.Quit(), 0);
 }
 
+// The short search for the reply to ponder on can take minutes with a deep
+// capture search. A command stops it and is answered at once; pondering then
+// starts again after it, here once a shallower setting lets the search end.
+TEST(Ponder, TheReplySearchGivesWayToCommands) {
+  Session s;
+  s.Send("hard");
+  s.Send("sply -8");
+  s.Send("setboard r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+  s.Send("sd 1");  // a one-move line: the reply needs the search
+  s.Send("go");
+  ASSERT_TRUE(s.Until("move ", nullptr, 5000));
+  s.Quiet(300);
+  for (const char* ping : {"ping 1", "ping 2"}) {
+    auto start = Clock::now();
+    s.Send(ping);
+    ASSERT_TRUE(s.Until(std::string("pong ") + (ping + 5), nullptr, 2000));
+    EXPECT_LT(MsSince(start), 1000);
+  }
+  EXPECT_EQ(Count(s.seen, "Hint: "), 0);
+  s.Send("sply -1");
+  ASSERT_TRUE(s.Until("Hint: ", nullptr, 5000));
+  EXPECT_EQ(Count(s.seen, "move "), 1);
+  EXPECT_EQ(s.Quit(), 0);
+}
+
 // ---------------------------------------------------------------- UCI
 
 // A UCI engine in a fresh folder, its handshake done.
