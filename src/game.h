@@ -188,6 +188,10 @@ struct SearchSummary {
   int rootIndex;       // the root move being searched, from 0
   int rootCount;       // the root moves searched in every iteration
   Move rootMove;
+  // The root moves in the order of the last completed iteration and the
+  // score each got there (a bound for all but the best), which order the next.
+  Move rootMoves[MOVE_LIST_SIZE];
+  int rootScores[MOVE_LIST_SIZE];
 };
 extern SearchSummary lastSearch;
 // The engine's move choice. maxDepth stops the deepening early (tests only).

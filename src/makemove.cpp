@@ -381,6 +381,8 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbos
     lineLength = CompleteLine(game, line, lineLength, depth, search->history);
     memcpy(summary.line, line, sizeof line);
     summary.lineLength = lineLength;
+    memcpy(summary.rootMoves, moves, (size_t)n * sizeof moves[0]);
+    memcpy(summary.rootScores, scores, (size_t)n * sizeof scores[0]);
     char text[6] = {0};
     MoveToStr(moves[bestIndex], text);
     if (verbose) printf("%d %d %ld %d %s\n", depth, best, elapsed, n, text);
