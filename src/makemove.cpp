@@ -6,6 +6,7 @@
 #include "boardcore.h"
 #include "game.h"
 #include "line.h"
+#include "parallel.h"
 #include "search.h"
 
 Move historie[HISTORY_SIZE];
@@ -353,6 +354,14 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbos
     bestIndex = -1;
     summary.searchingDepth = depth;
     for (int i = 0; i < n; i++) {
+      if (i > 0 && search->helped && ShouldSplit(search, depth)) {
+        RootProgress root = {scores, best, bestIndex, line, lineLength};
+        SearchRootTogether(search, game, depth, moves, n, i, &root);
+        best = root.best;
+        bestIndex = root.bestIndex;
+        lineLength = root.lineLength;
+        break;
+      }
       summary.rootIndex = i;
       summary.rootMove = moves[i];
       PlayOnCopy(game, moves[i], &lGame, search->history);

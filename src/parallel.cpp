@@ -1,7 +1,394 @@
-// parallel - the threads that share the front end's search (see parallel.h).
+// parallel - the threads that share the front end's search: young brothers
+// wait, then idle threads take later moves of the node, each under the bound
+// the node has at that moment, and the results are folded in move order. A
+// move whose bound turns out different from the one the sequential loop
+// would give it is searched again, so every score and line is exactly the
+// one-thread result; only the node count and the time differ.
 #include "parallel.h"
 
-static int searchThreads = 1;
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "line.h"
+#include "movestream.h"
+#include "search.h"
+
+namespace {
+
+// Moves of a split point handed out beyond the first one not yet folded in;
+// it bounds the lines kept for moves waiting to be folded.
+constexpr int SPLIT_AHEAD = 64;
+// Nodes shallower than this keep their moves: the work would not pay for the split.
+constexpr int SPLIT_MIN_DEPTH = 3;
+// A thread owns at most one split point per ply of its line.
+constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
+
+enum MoveState : int8_t { OPEN, TAKEN, DONE };
+
+using SteadyClock = std::chrono::steady_clock;
+
+double MsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+struct SplitPoint {
+  // Set by the owner before the split point opens, read-only while it is open.
+  SearchState* owner;
+  Game game;
+  const Move* moves;
+  int count;
+  int depth;
+  int childAlpha;  // the alpha each move is searched with: -beta, or -MATE_SCORE at the root
+  int alphaFloor;  // the node's own alpha (none at the root)
+  int beta;        // a best at or above it ends the node (the root never ends)
+  int isRoot;
+  int ply;  // plies below the root, for the line
+  int keepsLines;
+  int32_t rootPly;
+  const Task* parentTask;  // what its owner was searching when it split
+  int* rootScores;
+  // Under the pool's lock.
+  int folded;  // moves [0, folded) are folded in
+  int best;
+  int bestIndex;
+  int finished;
+  int workers;      // threads inside one of its moves
+  int lineChanged;  // line below holds the node's line
+  int lineLength;
+  Move line[LINE_PLIES];
+  long long foldedNodes;  // the one-thread count of the moves folded in
+  MoveState state[MOVE_LIST_SIZE];
+  int value[MOVE_LIST_SIZE];
+  int bound[MOVE_LIST_SIZE];
+  long long nodes[MOVE_LIST_SIZE];
+  int8_t childLineLength[SPLIT_AHEAD];
+  Move childLine[SPLIT_AHEAD][LINE_PLIES];
+  // Read without the lock at clock checks: a move searched under a lower
+  // bound, or after the last needed move, is wasted work.
+  std::atomic<int> boundNow;
+  std::atomic<int> lastNeeded;
+};
+
+namespace {
+
+struct Member {
+  SearchState record;  // a helper's search record (the master has its own)
+  LineTable table;     // a helper's lines
+  SplitPoint splits[MAX_SPLITS];
+  int splitCount;
+  std::atomic<long long> nodes;  // a helper's count, published at its clock checks
+  double workingMs;              // under the pool's lock
+  double waitingMs;
+  long long searchedNodes;  // every node visited, and the one-thread count, summed over searches
+  long long treeNodes;
+  std::thread thread;
+};
+
+struct Pool {
+  std::mutex lock;
+  std::condition_variable changed;  // a split point opened, a move was done, or a stop
+  Member* members[MAX_SEARCH_THREADS];  // [0] holds the master's split points
+  int size;   // members that exist
+  int limit;  // helpers at or above it leave
+  int searching;
+  SteadyClock::time_point searchStart;
+  SplitPoint* open[MAX_SEARCH_THREADS * MAX_SPLITS];
+  int openCount;
+  std::atomic<int> stop;
+  std::atomic<int> idle;  // helpers waiting for a move to take
+};
+
+// Never destroyed: helpers may still wait on it while the program exits.
+Pool& pool = *new Pool();
+int searchThreads = 1;
+
+// ---------------------------------------------------------------- split points
+
+int BoundOf(const SplitPoint* sp) {
+  if (sp->isRoot) return sp->best;
+  return sp->best > sp->alphaFloor ? sp->best : sp->alphaFloor;
+}
+
+int FirstOpenMove(const SplitPoint* sp) {
+  int end = sp->folded + SPLIT_AHEAD;
+  if (end > sp->count) end = sp->count;
+  for (int k = sp->folded; k < end; k++)
+    if (sp->state[k] == OPEN) return k;
+  return -1;
+}
+
+int DescendsFrom(const SplitPoint* sp, const SplitPoint* ancestor) {
+  for (; sp != nullptr; sp = sp->parentTask != nullptr ? sp->parentTask->split : nullptr)
+    if (sp == ancestor) return 1;
+  return 0;
+}
+
+// A move to search, from the split point with the most depth left (the
+// biggest piece of work); with within, only from it or below it.
+int TakeMove(const SplitPoint* within, Task* task) {
+  SplitPoint* chosen = nullptr;
+  int index = -1;
+  for (int i = 0; i < pool.openCount; i++) {
+    SplitPoint* sp = pool.open[i];
+    if (sp->finished || (chosen != nullptr && sp->depth <= chosen->depth)) continue;
+    if (within != nullptr && !DescendsFrom(sp, within)) continue;
+    int k = FirstOpenMove(sp);
+    if (k < 0) continue;
+    chosen = sp;
+    index = k;
+  }
+  if (chosen == nullptr) return 0;
+  chosen->state[index] = TAKEN;
+  chosen->bound[index] = BoundOf(chosen);
+  chosen->workers++;
+  *task = {chosen, index, chosen->bound[index]};
+  return 1;
+}
+
+// Folds the done moves in move order as far as they reach. A move searched
+// under another bound than the one it has now is handed out again.
+void Fold(SplitPoint* sp) {
+  while (!sp->finished && sp->folded < sp->count && sp->state[sp->folded] == DONE) {
+    int c = sp->folded;
+    if (sp->bound[c] != BoundOf(sp)) {
+      sp->state[c] = OPEN;
+      return;
+    }
+    int v = sp->value[c];
+    sp->foldedNodes += sp->nodes[c];
+    if (sp->isRoot) sp->rootScores[c] = v;
+    if (v > sp->best) {
+      sp->best = v;
+      sp->bestIndex = c;
+      if (sp->keepsLines && sp->ply < LINE_PLIES) {
+        int slot = c % SPLIT_AHEAD;
+        int child = sp->childLineLength[slot];
+        if (child > LINE_PLIES - 1 - sp->ply) child = LINE_PLIES - 1 - sp->ply;
+        sp->line[0] = sp->moves[c];
+        memcpy(sp->line + 1, sp->childLine[slot], (size_t)child * sizeof(Move));
+        sp->lineLength = child + 1;
+        sp->lineChanged = 1;
+      }
+    }
+    sp->folded++;
+    sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
+    if (!sp->isRoot && sp->best >= sp->beta) {
+      sp->lastNeeded.store(c, std::memory_order_relaxed);
+      sp->finished = 1;
+    }
+  }
+  if (sp->folded == sp->count) sp->finished = 1;
+}
+
+void Deliver(SplitPoint* sp, int k, int value, int bound, long long nodes,
+             const LineTable* lines) {
+  sp->state[k] = DONE;
+  sp->value[k] = value;
+  sp->bound[k] = bound;
+  sp->nodes[k] = nodes;
+  int slot = k % SPLIT_AHEAD;
+  sp->childLineLength[slot] = 0;
+  int row = sp->ply + 1;
+  if (lines != nullptr && row <= LINE_PLIES) {
+    int length = lines->length[row];
+    if (length > LINE_PLIES) length = LINE_PLIES;
+    if (length < 0) length = 0;
+    memcpy(sp->childLine[slot], lines->moves[row], (size_t)length * sizeof(Move));
+    sp->childLineLength[slot] = (int8_t)length;
+  }
+  Fold(sp);
+}
+
+int ChainWasted(const Task* task) {
+  for (; task != nullptr; task = task->split->parentTask) {
+    const SplitPoint* sp = task->split;
+    if (task->index > sp->lastNeeded.load(std::memory_order_relaxed)) return 1;
+    if (task->bound < sp->boundNow.load(std::memory_order_relaxed)) return 1;
+  }
+  return 0;
+}
+
+int Abandoned(const SearchState* s) {
+  return pool.stop.load(std::memory_order_relaxed) != 0 || ChainWasted(s->task);
+}
+
+// Searches a taken move; called and returning with the lock held.
+void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
+  SplitPoint* sp = taken.split;
+  Member* me = pool.members[s->slot];
+  hold.unlock();
+  SteadyClock::time_point start = SteadyClock::now();
+  if (s->slot != 0) {  // a helper keeps its lines in its own table
+    me->table.rootPly = sp->rootPly;
+    s->line = sp->keepsLines ? &me->table : nullptr;
+  }
+  // The move's nodes are counted apart, to be adopted by the node if it is
+  // folded in; what this thread visited itself is spent either way.
+  long long outerNodes = s->nodes, outerAdopted = s->adopted;
+  s->nodes = s->adopted = 0;
+  Game child;
+  PlayOnCopy(&sp->game, sp->moves[taken.index], &child, s->history);
+  s->nodes++;
+  const Task* outer = s->task;
+  Task task = taken;
+  s->task = &task;
+  int value = -AlphaBeta(s, &child, sp->depth - 1, sp->childAlpha, -taken.bound);
+  int wasted = s->aborted;
+  long long moveNodes = s->nodes;
+  s->spent += s->nodes - s->adopted;
+  s->nodes = outerNodes;
+  s->adopted = outerAdopted;
+  s->task = outer;
+  s->aborted = 0;
+  SteadyClock::time_point end = SteadyClock::now();
+  hold.lock();
+  if (s->slot != 0) me->workingMs += MsBetween(start, end);
+  if (!wasted) Deliver(sp, taken.index, value, taken.bound, moveNodes, s->line);
+  else if (sp->state[taken.index] == TAKEN) sp->state[taken.index] = OPEN;
+  sp->workers--;
+  pool.changed.notify_all();
+  s->aborted = Abandoned(s);
+}
+
+// Waits for a change; a helper's wait during a search counts as waiting.
+void WaitForChange(Member* me, std::unique_lock<std::mutex>& hold, int timed) {
+  SteadyClock::time_point start = SteadyClock::now();
+  if (timed) pool.changed.wait_for(hold, std::chrono::milliseconds(1));
+  else pool.changed.wait(hold);
+  if (me == pool.members[0] || !pool.searching) return;
+  if (start < pool.searchStart) start = pool.searchStart;
+  SteadyClock::time_point end = SteadyClock::now();
+  if (end > start) me->waitingMs += MsBetween(start, end);
+}
+
+// The owner opens the split point, works on its moves and on split points
+// below it, and waits until it is finished and every thread has left it.
+void WorkOnSplit(SearchState* s, SplitPoint* sp) {
+  Member* me = pool.members[s->slot];
+  std::unique_lock<std::mutex> hold(pool.lock);
+  pool.open[pool.openCount++] = sp;
+  pool.changed.notify_all();
+  for (;;) {
+    if (sp->finished) break;
+    if (s->aborted || Abandoned(s)) {
+      s->aborted = 1;
+      sp->lastNeeded.store(-1, std::memory_order_relaxed);
+      sp->finished = 1;
+      break;
+    }
+    Task task;
+    if (TakeMove(sp, &task)) {
+      RunTask(s, task, hold);
+      continue;
+    }
+    if (s->live) {  // the master keeps asking the clock and the front end
+      hold.unlock();
+      int stop = ThinkingMustStop();
+      if (stop) StopHelpers(s);
+      hold.lock();
+      if (stop) continue;
+    }
+    WaitForChange(me, hold, s->live);
+  }
+  for (int i = 0; i < pool.openCount; i++) {
+    if (pool.open[i] != sp) continue;
+    pool.open[i] = pool.open[--pool.openCount];
+    break;
+  }
+  while (sp->workers > 0) WaitForChange(me, hold, 0);
+  s->nodes += sp->foldedNodes;
+  s->adopted += sp->foldedNodes;
+}
+
+SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int count,
+                      int depth, int from, int best) {
+  Member* me = pool.members[s->slot];
+  SplitPoint* sp = &me->splits[me->splitCount++];
+  sp->owner = s;
+  sp->game = *game;
+  sp->moves = moves;
+  sp->count = count;
+  sp->depth = depth;
+  sp->keepsLines = s->line != nullptr;
+  sp->rootPly = s->line != nullptr ? s->line->rootPly : 0;
+  sp->ply = s->line != nullptr ? LinePly(s->line, game) : 0;
+  sp->parentTask = s->task;
+  sp->rootScores = nullptr;
+  sp->folded = from;
+  sp->best = best;
+  sp->bestIndex = -1;
+  sp->finished = 0;
+  sp->workers = 0;
+  sp->lineChanged = 0;
+  sp->lineLength = 0;
+  sp->foldedNodes = 0;
+  for (int k = from; k < count; k++) sp->state[k] = OPEN;
+  sp->lastNeeded.store(count, std::memory_order_relaxed);
+  return sp;
+}
+
+void CloseSplit(SearchState* s) {
+  pool.members[s->slot]->splitCount--;
+}
+
+// ---------------------------------------------------------------- the pool
+
+void HelperMain(int slot) {
+  Member* me = pool.members[slot];
+  std::unique_lock<std::mutex> hold(pool.lock);
+  while (slot < pool.limit) {
+    Task task;
+    if (pool.searching && pool.stop.load(std::memory_order_relaxed) == 0 &&
+        TakeMove(nullptr, &task)) {
+      RunTask(&me->record, task, hold);
+      continue;
+    }
+    pool.idle.fetch_add(1, std::memory_order_relaxed);
+    WaitForChange(me, hold, 0);
+    pool.idle.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+// Starts or ends helpers so that count threads search; no search runs.
+void ResizePool(int count) {
+  if (pool.size == 0) {
+    pool.members[0] = new Member();
+    pool.size = pool.limit = 1;
+  }
+  if (count == pool.size) return;
+  if (count > pool.size) {
+    {
+      std::lock_guard<std::mutex> hold(pool.lock);
+      pool.limit = count;
+    }
+    for (int slot = pool.size; slot < count; slot++) {
+      pool.members[slot] = new Member();
+      pool.members[slot]->thread = std::thread(HelperMain, slot);
+    }
+  } else {
+    {
+      std::lock_guard<std::mutex> hold(pool.lock);
+      pool.limit = count;
+      pool.changed.notify_all();
+    }
+    for (int slot = count; slot < pool.size; slot++) {
+      pool.members[slot]->thread.join();
+      delete pool.members[slot];
+      pool.members[slot] = nullptr;
+    }
+  }
+  pool.size = count;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- interface
 
 void SetSearchThreads(int count) {
   if (count < 1) count = 1;
@@ -13,8 +400,129 @@ int SearchThreads() {
   return searchThreads;
 }
 
-void ResetThreadTimes() {}
+void ResetThreadTimes() {
+  std::lock_guard<std::mutex> hold(pool.lock);
+  for (int i = 0; i < pool.size; i++) {
+    Member* m = pool.members[i];
+    m->workingMs = m->waitingMs = 0;
+    m->searchedNodes = m->treeNodes = 0;
+  }
+}
 
 ThreadTimes ReadThreadTimes() {
-  return {0, 0};
+  std::lock_guard<std::mutex> hold(pool.lock);
+  ThreadTimes times = {0, 0, 0, 0};
+  for (int i = 0; i < pool.size; i++) {
+    Member* m = pool.members[i];
+    if (i > 0) times.workingMs += m->workingMs;
+    if (i > 0) times.waitingMs += m->waitingMs;
+    times.searchedNodes += m->searchedNodes;
+    times.treeNodes += m->treeNodes;
+  }
+  return times;
+}
+
+void JoinHelpers(SearchState* master) {
+  master->helped = 0;
+  master->slot = 0;
+  master->task = nullptr;
+  if (searchThreads <= 1 && pool.size <= 1) return;
+  ResizePool(searchThreads);
+  if (searchThreads <= 1) return;
+  std::lock_guard<std::mutex> hold(pool.lock);
+  for (int slot = 1; slot < pool.size; slot++) {
+    Member* m = pool.members[slot];
+    OpenSearch(&m->record, master->settings, master->budget, 0);
+    m->record.helped = 1;
+    m->record.slot = slot;
+    m->record.task = nullptr;
+    m->splitCount = 0;
+    m->nodes.store(0, std::memory_order_relaxed);
+  }
+  pool.members[0]->splitCount = 0;
+  pool.openCount = 0;
+  pool.stop.store(0, std::memory_order_relaxed);
+  pool.searching = 1;
+  pool.searchStart = SteadyClock::now();
+  master->helped = 1;
+}
+
+void ReleaseHelpers(SearchState* master) {
+  if (!master->helped) return;
+  std::lock_guard<std::mutex> hold(pool.lock);
+  pool.searching = 0;
+  // Every thread's visits; the master's count is the one-thread count.
+  long long searched = master->spent + master->nodes - master->adopted;
+  for (int slot = 1; slot < pool.size; slot++) {
+    Member* m = pool.members[slot];
+    searched += m->record.spent;
+    m->nodes.store(0, std::memory_order_relaxed);
+  }
+  pool.members[0]->searchedNodes += searched;
+  pool.members[0]->treeNodes += master->nodes;
+  master->helped = 0;
+}
+
+long long HelperNodes() {
+  long long total = 0;
+  for (int slot = 1; slot < pool.size; slot++)
+    total += pool.members[slot]->nodes.load(std::memory_order_relaxed);
+  return total;
+}
+
+int ShouldSplit(const SearchState* s, int depth) {
+  return depth >= SPLIT_MIN_DEPTH && pool.idle.load(std::memory_order_relaxed) > 0 &&
+         pool.members[s->slot]->splitCount < MAX_SPLITS;
+}
+
+int SearchRestTogether(SearchState* s, const Game* game, int depth, int alpha, int beta,
+                       int best, Move* list, int from, int count, MoveStream* stream) {
+  for (int more; (more = NextMoves(game, stream, list, count)) != count;) count = more;
+  SplitPoint* sp = OpenSplit(s, game, list, count, depth, from, best);
+  sp->childAlpha = -beta;
+  sp->alphaFloor = alpha;
+  sp->beta = beta;
+  sp->isRoot = 0;
+  sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
+  WorkOnSplit(s, sp);
+  CloseSplit(s);
+  if (s->aborted) return 0;
+  if (sp->lineChanged && s->line != nullptr && sp->ply < LINE_PLIES) {
+    memcpy(s->line->moves[sp->ply], sp->line, (size_t)sp->lineLength * sizeof(Move));
+    s->line->length[sp->ply] = (int8_t)sp->lineLength;
+  }
+  return sp->best;
+}
+
+void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move* moves,
+                        int count, int from, RootProgress* root) {
+  SplitPoint* sp = OpenSplit(s, game, moves, count, depth, from, root->best);
+  sp->childAlpha = -MATE_SCORE;
+  sp->alphaFloor = 0;
+  sp->beta = 0;
+  sp->isRoot = 1;
+  sp->rootScores = root->scores;
+  sp->bestIndex = root->bestIndex;
+  sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
+  WorkOnSplit(s, sp);
+  CloseSplit(s);
+  // What was folded in stands, also when the search stopped part way.
+  root->best = sp->best;
+  root->bestIndex = sp->bestIndex;
+  if (sp->lineChanged) {
+    memcpy(root->line, sp->line, (size_t)sp->lineLength * sizeof(Move));
+    root->lineLength = sp->lineLength;
+  }
+}
+
+int TaskAbandoned(SearchState* s) {
+  if (s->slot != 0)
+    pool.members[s->slot]->nodes.store(s->spent + s->nodes - s->adopted, std::memory_order_relaxed);
+  return Abandoned(s);
+}
+
+void StopHelpers(SearchState*) {
+  pool.stop.store(1, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> hold(pool.lock);
+  pool.changed.notify_all();
 }

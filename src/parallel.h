@@ -5,6 +5,8 @@
 #ifndef VELMO_PARALLEL_H
 #define VELMO_PARALLEL_H
 
+#include "game.h"
+
 constexpr int MAX_SEARCH_THREADS = 128;
 
 // The threads the front end's searches use, the calling thread included;
@@ -13,12 +15,65 @@ void SetSearchThreads(int count);
 int SearchThreads();
 
 // Where the helper threads' time went since the last reset, summed over the
-// helpers: searching a move they took, or waiting for one to take.
+// helpers: searching a move they took, or waiting for one to take; and the
+// nodes every thread visited in searches with helpers, against the nodes one
+// thread would have visited (the rest is work thrown away).
 struct ThreadTimes {
   double workingMs;
   double waitingMs;
+  long long searchedNodes;
+  long long treeNodes;
 };
 void ResetThreadTimes();
 ThreadTimes ReadThreadTimes();
+
+// ---------------------------------------------------------------- for the search
+
+struct SearchState;
+struct MoveStream;
+struct SplitPoint;
+
+// A move of a split point being searched by one thread, with the bound it
+// was given; the move's work is wasted once a cut-off or a better score
+// before it in move order makes that bound wrong.
+struct Task {
+  SplitPoint* split;
+  int index;
+  int bound;  // the node's alpha the move was searched under
+};
+
+// The front end's search takes the pool's helpers (none with one thread);
+// at its end their nodes join its count.
+void JoinHelpers(SearchState* master);
+void ReleaseHelpers(SearchState* master);
+// The helpers' nodes counted so far in the running search.
+long long HelperNodes();
+
+// Whether a node of this depth should hand its later moves to idle helpers.
+int ShouldSplit(const SearchState* s, int depth);
+// The rest of an alpha-beta node, from move from on, searched by every
+// thread that is free, its results folded in move order: returns what the
+// node's loop would have returned, with the node's line kept the same way.
+int SearchRestTogether(SearchState* s, const Game* game, int depth, int alpha, int beta,
+                       int best, Move* list, int from, int count, MoveStream* stream);
+
+// The root's moves from from on, searched the same way; scores, best,
+// bestIndex and the line of the best move are updated as the root's loop
+// would update them.
+struct RootProgress {
+  int* scores;
+  int best;
+  int bestIndex;
+  Move* line;  // LINE_PLIES moves
+  int lineLength;
+};
+void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move* moves,
+                        int count, int from, RootProgress* root);
+
+// Asked at a search's clock checks: whether the search's stop has been
+// raised or the move it works on has become wasted work.
+int TaskAbandoned(SearchState* s);
+// The live search's clock ran out or the front end stopped it: every thread stops.
+void StopHelpers(SearchState* s);
 
 #endif

@@ -11,6 +11,7 @@
 #include "input.h"
 #include "line.h"
 #include "movestream.h"
+#include "parallel.h"
 #include "testonly.h"
 
 int SIQ = 0;
@@ -23,7 +24,11 @@ static const SearchState* liveSearch = nullptr;
 const NodeTally searchNodes = {};
 
 NodeTally::operator long long() const {
-  return finishedNodes + (liveSearch != nullptr ? liveSearch->nodes : 0);
+  if (liveSearch == nullptr) return finishedNodes;
+  if (!liveSearch->helped) return finishedNodes + liveSearch->nodes;
+  // While helpers work, an estimate of the nodes visited so far.
+  const SearchState* s = liveSearch;
+  return finishedNodes + s->spent + s->nodes - s->adopted + HelperNodes();
 }
 
 void OpenSearch(SearchState* search, SearchSettings settings, const MoveBudget& budget, int live) {
@@ -32,6 +37,11 @@ void OpenSearch(SearchState* search, SearchSettings settings, const MoveBudget& 
   search->live = live;
   search->yieldsToInput = 0;
   search->aborted = 0;
+  search->helped = 0;
+  search->slot = 0;
+  search->task = nullptr;
+  search->adopted = 0;
+  search->spent = 0;
   search->nodes = 0;
   search->untilClockCheck = 1;
   search->summary = {};
@@ -41,6 +51,7 @@ void OpenSearch(SearchState* search, SearchSettings settings, const MoveBudget& 
 void BeginLiveSearch(SearchState* search) {
   OpenSearch(search, {SIQ, walkLeaves}, moveBudget, 1);
   memcpy(search->history, historie, sizeof search->history);
+  JoinHelpers(search);
   liveSearch = search;
 }
 
@@ -50,6 +61,7 @@ const SearchSummary* RunningSummary() {
 
 void EndLiveSearch(SearchState* search) {
   memcpy(historie, search->history, sizeof search->history);
+  ReleaseHelpers(search);
   finishedNodes += search->nodes;
   liveSearch = nullptr;
 }
@@ -63,7 +75,12 @@ constexpr int CLOCK_CHECK_INTERVAL = 1024;
 static inline int MustUnwind(SearchState* s) {
   if (--s->untilClockCheck <= 0) {
     s->untilClockCheck = CLOCK_CHECK_INTERVAL;
-    if (s->live ? ThinkingMustStop() : s->yieldsToInput && InputWaiting()) s->aborted = 1;
+    if (s->live ? ThinkingMustStop() : s->yieldsToInput && InputWaiting()) {
+      s->aborted = 1;
+      if (s->helped) StopHelpers(s);
+    } else if (s->helped && TaskAbandoned(s)) {
+      s->aborted = 1;
+    }
   }
   return s->aborted;
 }
@@ -98,6 +115,9 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
   if (leaves) ReadLeafContext(game, &context);
   for (int i = 0;; i++) {
     if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
+    // Once the first move has set the bound, idle threads may share the rest.
+    if (i > 0 && s->helped && ShouldSplit(s, depth))
+      return SearchRestTogether(s, game, depth, alpha, beta, best, list, i, n, &stream);
     s->nodes++;
     if (best > alpha) alpha = best;
     int v;

@@ -26,6 +26,18 @@ struct SearchState {
   // waiting on the input stops it, so the front end is never kept waiting.
   int yieldsToInput;
   int aborted;      // the clock or a command stopped it: every node returns at once
+  // Threads sharing the front end's search (parallel.h): whether this one
+  // is part of a team, its place in the pool, and the move of a split point
+  // it works on (nullptr: the search's own root line).
+  int helped;
+  int slot;
+  const struct Task* task;
+  // With helpers, nodes holds the one-thread count: a move searched by
+  // another thread adds its count when it is folded in (adopted), and work
+  // thrown away adds none. spent is what this thread visited in moves it
+  // took and finished.
+  long long adopted;
+  long long spent;
   long long nodes;  // moves played on copies, root included, plus every pass
   int untilClockCheck;  // nodes to enter before the clock is asked again
   SearchSummary summary;  // its last completed iteration, and where it stands
