@@ -230,6 +230,10 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   }
   // The move's nodes are counted apart, to be adopted by the node if it is
   // folded in; what this thread visited itself is spent either way.
+  if (s->live && sp->isRoot) {  // where the search stands, for a status report
+    s->summary.rootIndex = taken.index;
+    s->summary.rootMove = sp->moves[taken.index];
+  }
   long long outerNodes = s->nodes, outerAdopted = s->adopted;
   s->nodes = s->adopted = 0;
   Game child;
