@@ -12,6 +12,7 @@
 #include "files.h"
 #include "game.h"
 #include "input.h"
+#include "parallel.h"
 #include "thinking.h"
 
 int engineSide = 1;
@@ -138,6 +139,7 @@ static void Protover() {
   printf("feature myname=\"Velmo " VELMO_VERSION "\"\n");
   printf("feature ping=1\n");
   printf("feature setboard=1\n");
+  printf("feature smp=1\n");
   printf("feature sigint=0\n");
   printf("feature sigterm=0\n");
   printf("feature variants=\"normal\"\n");
@@ -272,6 +274,14 @@ static void TimePerMove(const char* line) {
   int seconds;
   if (!LimitNumber(line, 2, 1000000, &seconds)) printf("# Error parsing st command\n");
   else secondsPerMove = seconds;
+}
+
+// "cores N": the threads the searches use, from 1 to MAX_SEARCH_THREADS. It
+// holds for the whole session: xboard sends it once, after "protover".
+static void Cores(const char* line) {
+  int count;
+  if (!LimitNumber(line, 5, MAX_SEARCH_THREADS, &count)) printf("# Error parsing cores command\n");
+  else SetSearchThreads(count);
 }
 
 // "white" and "black": a change of the side to move starts the history anew,
@@ -566,6 +576,7 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "ping") == 0) Ping(line);
   else if (strcmp(word, "sd") == 0) DepthLimit(line);
   else if (strcmp(word, "st") == 0) TimePerMove(line);
+  else if (strcmp(word, "cores") == 0) Cores(line);
   else if (strcmp(word, "hard") == 0) ponderOn = 1;
   else if (strcmp(word, "easy") == 0) ponderOn = 0;
   else if (strcmp(word, "analyze") == 0) StartAnalysis();
@@ -678,6 +689,7 @@ void RunSession() {
   SetHistoryStart(&game);
   StartClock(&engineClock, DEFAULT_CONTROL);
   SIQ = 0;
+  SetSearchThreads(1);
   bookInUse = OpenBook(&book) ? 1 : 0;
   engineSide = 1;
   positionRefused = 0;

@@ -8,6 +8,7 @@
 #include "game.h"
 #include "input.h"
 #include "line.h"
+#include "parallel.h"
 #include "search.h"
 #include "thinking.h"
 
@@ -71,6 +72,7 @@ static void Identify() {
   printf("option name CaptureDepth type spin default 0 min %d max 0\n", -MAX_QUIESCENCE_PLY);
   printf("option name OwnBook type check default true\n");
   printf("option name Ponder type check default false\n");
+  printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
   printf("uciok\n");
 }
 
@@ -80,6 +82,22 @@ static void SetCheck(const char* name, const char* value, int* option) {
   else if (strcmp(value, "true") == 0) *option = 1;
   else if (strcmp(value, "false") == 0) *option = 0;
   else printf("info string %s must be true or false: %s\n", name, value);
+}
+
+// A spin option's value: a whole number from min to max. 0 when it is
+// missing or refused, reported with one "info string".
+static int ReadSpin(const char* name, const char* value, int min, int max, int* number) {
+  long long v;
+  if (value == nullptr) {
+    printf("info string setoption %s needs a value\n", name);
+    return 0;
+  }
+  if (!ParseNumber(value, &v) || v < min || v > max) {
+    printf("info string %s must be a whole number from %d to %d: %s\n", name, min, max, value);
+    return 0;
+  }
+  *number = (int)v;
+  return 1;
 }
 
 // "setoption name NAME value VALUE"; option names are compared without case.
@@ -94,13 +112,11 @@ static void SetOption(char** words, int count) {
     printf("info string malformed setoption for %s\n", name);
     return;
   }
+  int number;
   if (strcasecmp(name, "CaptureDepth") == 0) {
-    long long depth;
-    if (value == nullptr) printf("info string setoption CaptureDepth needs a value\n");
-    else if (!ParseNumber(value, &depth) || depth > 0 || depth < -MAX_QUIESCENCE_PLY)
-      printf("info string CaptureDepth must be a whole number from %d to 0: %s\n",
-             -MAX_QUIESCENCE_PLY, value);
-    else SIQ = (int)depth;
+    if (ReadSpin("CaptureDepth", value, -MAX_QUIESCENCE_PLY, 0, &number)) SIQ = number;
+  } else if (strcasecmp(name, "Threads") == 0) {
+    if (ReadSpin("Threads", value, 1, MAX_SEARCH_THREADS, &number)) SetSearchThreads(number);
   } else if (strcasecmp(name, "OwnBook") == 0) {
     SetCheck("OwnBook", value, &ownBook);
   } else if (strcasecmp(name, "Ponder") == 0) {

@@ -229,6 +229,24 @@ inline RunResult RunEngine(const std::string& script, int timeoutSeconds = 120) 
   return RunEngineIn(dir, script, timeoutSeconds);
 }
 
+#ifdef VELMO_BENCH_BINARY
+// Runs the bench tool with blank-separated arguments in a fresh folder.
+inline RunResult RunBench(const std::string& arguments, int timeoutSeconds = 600) {
+  TempDir dir;
+  std::string out = (dir.path / ".stdout").string();
+  std::string err = (dir.path / ".stderr").string();
+  std::string command = "cd '" + dir.path.string() + "' && timeout " +
+                        std::to_string(timeoutSeconds) + " '" VELMO_BENCH_BINARY "' " + arguments +
+                        " > '" + out + "' 2> '" + err + "'";
+  int raw = std::system(command.c_str());
+  RunResult result;
+  result.out = ReadWholeFile(out);
+  result.err = ReadWholeFile(err);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+#endif
+
 // A running velmo process with pipes to its standard input and output.
 class Engine {
  public:
@@ -267,6 +285,11 @@ class Engine {
     if (write(in_, text.data(), text.size()) != (ssize_t)text.size()) failedWrite_ = true;
   }
   bool FailedWrite() const { return failedWrite_; }
+  // The end of the engine's input, as when the front end closes the pipe.
+  void CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
 
   // One line without its end; false when none comes within the timeout.
   bool ReadLine(std::string* line, int timeoutMs) {

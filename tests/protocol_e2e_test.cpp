@@ -60,8 +60,8 @@ TEST(Startup, EndOfInputWithoutQuitEndsWithStatusZero) {
 // ---------------------------------------------------------------- protocol commands
 
 // setboard=1 keeps xboard from sending set-up positions with "edit", which
-// the engine does not know.
-TEST(Protocol, ProtoverAnnouncesTenFeaturesInOrder) {
+// the engine does not know; smp=1 has xboard send "cores N".
+TEST(Protocol, ProtoverAnnouncesElevenFeaturesInOrder) {
   RunResult r = RunEngine("protover 2\n");
   EXPECT_EQ(r.out, kStart +
                        "feature analyze=1\n"
@@ -70,6 +70,7 @@ TEST(Protocol, ProtoverAnnouncesTenFeaturesInOrder) {
                        "feature myname=\"Velmo 0.2.0.4\"\n"
                        "feature ping=1\n"
                        "feature setboard=1\n"
+                       "feature smp=1\n"
                        "feature sigint=0\n"
                        "feature sigterm=0\n"
                        "feature variants=\"normal\"\n"

@@ -133,6 +133,7 @@ TEST(UciHandshake, IdentifiesItselfWithItsOptions) {
                        "option name CaptureDepth type spin default 0 min -24 max 0\n"
                        "option name OwnBook type check default true\n"
                        "option name Ponder type check default false\n"
+                       "option name Threads type spin default 1 min 1 max 128\n"
                        "uciok\n"
                        "readyok\n");
 }

@@ -9,6 +9,10 @@
 //   velmo_bench              the position set
 //   velmo_bench deep         the Italian position to depth 7, no capture search
 //   velmo_bench speed [N]    N rounds (default 200000) of each speed test's loop
+//
+// "threads N" (before or after "deep") searches with N threads; the results
+// and the signature are those of one thread, and a line after them says where
+// the helper threads' time went.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 
 #include "benchset.h"
 #include "game.h"
+#include "parallel.h"
 
 namespace {
 
@@ -24,19 +29,33 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
       .count();
 }
 
+// With more than one thread: the helpers' working and waiting time since
+// the run began, summed over the helpers.
+void PrintThreadTimes() {
+  if (SearchThreads() == 1) return;
+  ThreadTimes t = ReadThreadTimes();
+  double total = t.workingMs + t.waitingMs;
+  printf("threads %d: helpers working %.0f ms, waiting %.0f ms (wait share %.1f%%)\n",
+         SearchThreads(), t.workingMs, t.waitingMs, total > 0 ? t.waitingMs * 100.0 / total : 0.0);
+}
+
 int RunPositionSet() {
+  ResetThreadTimes();
   BenchTotals totals = RunBenchSet();
   printf("total nodes %lld\n", totals.nodes);
   printf("time %.0f ms\n", totals.ms);
   printf("nodes per second %.0f\n", totals.ms > 0 ? totals.nodes * 1000.0 / totals.ms : 0.0);
+  PrintThreadTimes();
   printf("signature %016llx\n", totals.signature);
   return 0;
 }
 
 int RunDeep() {
+  ResetThreadTimes();
   BenchOutcome o = BenchSearch(kBenchItalian, 7, 0);
   printf("italian depth %d score %d move %s nodes %lld time %.0f ms\n", lastSearch.depth,
          lastSearch.score, o.move, o.nodes, o.ms);
+  PrintThreadTimes();
   return 0;
 }
 
@@ -61,16 +80,40 @@ int RunSpeed(long rounds) {
   return 0;
 }
 
+// A thread count from 1 to MAX_SEARCH_THREADS; 0 for anything else.
+int ThreadCount(const char* text) {
+  char* end;
+  long n = strtol(text, &end, 10);
+  int whole = *text >= '0' && *text <= '9' && *end == 0;
+  return whole && n >= 1 && n <= MAX_SEARCH_THREADS ? (int)n : 0;
+}
+
+// The position set or the deep search, each with an optional "threads N";
+// 0 when the words are neither.
+int ReadSearchRun(int argc, char** argv, int* deep, int* threads) {
+  *deep = 0;
+  *threads = 1;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "deep") == 0 && !*deep) *deep = 1;
+    else if (strcmp(argv[i], "threads") == 0 && i + 1 < argc && ThreadCount(argv[i + 1]))
+      *threads = ThreadCount(argv[++i]);
+    else return 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 // BestMove2 writes its timing records through ToLog; the bench keeps no logs.
 int main(int argc, char** argv) {
-  if (argc >= 2 && strcmp(argv[1], "deep") == 0) return RunDeep();
   if (argc >= 2 && strcmp(argv[1], "speed") == 0)
     return RunSpeed(argc >= 3 ? atol(argv[2]) : 200000);
-  if (argc >= 2) {
-    fprintf(stderr, "usage: velmo_bench [deep | speed [ROUNDS]]\n");
+  int deep, threads;
+  if (!ReadSearchRun(argc, argv, &deep, &threads)) {
+    fprintf(stderr, "usage: velmo_bench [deep] [threads N] | velmo_bench speed [ROUNDS]\n");
+    fprintf(stderr, "       N from 1 to %d\n", MAX_SEARCH_THREADS);
     return 2;
   }
-  return RunPositionSet();
+  SetSearchThreads(threads);
+  return deep ? RunDeep() : RunPositionSet();
 }

@@ -3,11 +3,13 @@
 # against another engine (phalanx, else hoichess), in xboard's match mode.
 #
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR match   two games with velmo.bk beside
-#                                                   the engine, two without it
+#                                                   the engine (on two threads), two
+#                                                   without it
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR setup   one game from a loaded position
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR uci     one game with the engine in UCI
-#                                                   mode behind polyglot, the adapter
-#                                                   that speaks xboard to xboard
+#                                                   mode (on two threads) behind
+#                                                   polyglot, the adapter that speaks
+#                                                   xboard to xboard
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR ponder  one game with both engines pondering
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR uciponder  the uci game, pondering
 #   xboard_games.sh VELMO_BINARY SOURCE_DIR analysis   xboard analysing a loaded
@@ -216,8 +218,11 @@ run_uci() {
 
 case "$mode" in
   match)
-    run_games with-book 2 book
+    # Velmo announces smp=1, so xboard's -smpCores reaches it as "cores 2";
+    # the opponent, announcing nothing, is left alone.
+    run_games with-book 2 book -smpCores 2
     run_games without-book 2 nobook
+    engine_got with-book '^cores 2$' || fail "with-book: xboard never sent \"cores 2\""
     ;;
   setup)
     # White to move with an en-passant capture open, so every FEN field
@@ -240,7 +245,10 @@ case "$mode" in
     fi
     ;;
   uci)
-    run_uci uci
+    # polyglot answers xboard's "cores 2" with the engine's Threads option.
+    run_uci uci -smpCores 2
+    grep -q 'Adapter->Engine: setoption name Threads value 2$' "$work/uci/polyglot.log" ||
+      fail "uci: polyglot never set Threads to 2"
     ;;
   uciponder)
     # xboard's "hard" reaches the engine as the Ponder option and "go ponder".

@@ -1,0 +1,54 @@
+// The bench at two threads, end to end: the signature of one thread over the
+// whole position set, and the line on the helpers' time just before it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+
+namespace {
+
+using namespace velmo_test;
+
+int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0;
+  return n;
+}
+
+// Two threads give the signature of one, and one line more, on where the
+// helpers' time went, just before it.
+TEST(ThreadsBench, TwoThreadsGiveTheSignatureOfOne) {
+  RunResult oneRun = RunBench(""), twoRun = RunBench("threads 2");
+  ASSERT_EQ(oneRun.status, 0);
+  ASSERT_EQ(twoRun.status, 0);
+  std::vector<std::string> one = Lines(oneRun.out), two = Lines(twoRun.out);
+  ASSERT_GE(one.size(), 2u);
+  ASSERT_EQ(two.size(), one.size() + 1);
+  EXPECT_EQ(one.back().rfind("signature ", 0), 0u);
+  EXPECT_EQ(two.back(), one.back());
+  EXPECT_EQ(two[two.size() - 2].rfind("threads 2: helpers working ", 0), 0u) << two[two.size() - 2];
+  EXPECT_EQ(CountStarting(one, "threads"), 0);
+}
+
+// The deep search takes the count before or after "deep": its line is that
+// of one thread but for the time, and the threads line follows it.
+TEST(ThreadsBench, DeepTakesTheCountEitherSide) {
+  auto withoutTime = [](const std::string& line) { return line.substr(0, line.find(" time ")); };
+  RunResult one = RunBench("deep");
+  ASSERT_EQ(one.status, 0);
+  std::vector<std::string> oneLines = Lines(one.out);
+  ASSERT_EQ(oneLines.size(), 1u);
+  for (const char* arguments : {"deep threads 2", "threads 2 deep"}) {
+    SCOPED_TRACE(arguments);
+    RunResult r = RunBench(arguments);
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(withoutTime(lines[0]), withoutTime(oneLines[0]));
+    EXPECT_EQ(lines[1].rfind("threads 2: helpers working ", 0), 0u) << lines[1];
+  }
+}
+
+}  // namespace
