@@ -51,6 +51,10 @@ long long HelperNodes();
 
 // Whether a node of this depth should hand its later moves to idle helpers.
 int ShouldSplit(const SearchState* s, int depth);
+// The root's first moves, the best of the last iteration and the likeliest
+// to change the root's best, are searched one at a time (each shared inside):
+// moves handed out before a new best would all be searched again.
+constexpr int ROOT_MOVES_ALONE = 2;
 // The rest of an alpha-beta node, from move from on, searched by every
 // thread that is free, its results folded in move order: returns what the
 // node's loop would have returned, with the node's line kept the same way.
