@@ -30,13 +30,16 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
 }
 
 // With more than one thread: the helpers' working and waiting time since
-// the run began, summed over the helpers.
+// the run began, summed over the helpers, and the nodes all threads visited
+// against the one-thread count (the rest was work thrown away).
 void PrintThreadTimes() {
   if (SearchThreads() == 1) return;
   ThreadTimes t = ReadThreadTimes();
   double total = t.workingMs + t.waitingMs;
-  printf("threads %d: helpers working %.0f ms, waiting %.0f ms (wait share %.1f%%)\n",
-         SearchThreads(), t.workingMs, t.waitingMs, total > 0 ? t.waitingMs * 100.0 / total : 0.0);
+  printf("threads %d: helpers working %.0f ms, waiting %.0f ms (wait share %.1f%%), "
+         "searched %lld nodes (overhead %.3f)\n",
+         SearchThreads(), t.workingMs, t.waitingMs, total > 0 ? t.waitingMs * 100.0 / total : 0.0,
+         t.searchedNodes, t.treeNodes > 0 ? (double)t.searchedNodes / t.treeNodes : 0.0);
 }
 
 int RunPositionSet() {
