@@ -113,10 +113,19 @@ std::string Joined(const std::vector<std::string>& words) {
   return out;
 }
 
-std::string Joined(const std::vector<std::string>& moves, const std::vector<int>& scores) {
+// The first root move whose place or stored score differs.
+std::string RootDifference(const Iteration& one, const Iteration& many) {
   std::ostringstream out;
-  for (size_t i = 0; i < moves.size(); i++)
-    out << (i ? " " : "") << moves[i] << ":" << (i < scores.size() ? scores[i] : 0);
+  if (one.rootMoves.size() != many.rootMoves.size()) {
+    out << "root moves " << one.rootMoves.size() << " / " << many.rootMoves.size();
+    return out.str();
+  }
+  for (size_t i = 0; i < one.rootMoves.size(); i++)
+    if (one.rootMoves[i] != many.rootMoves[i] || one.rootScores[i] != many.rootScores[i]) {
+      out << "root move " << i + 1 << " " << one.rootMoves[i] << " " << one.rootScores[i] << " / "
+          << many.rootMoves[i] << " " << many.rootScores[i];
+      break;
+    }
   return out.str();
 }
 
@@ -128,9 +137,7 @@ std::string IterationDifference(const Iteration& one, const Iteration& many) {
   else if (one.move != many.move) out << "best move " << one.move << " / " << many.move;
   else if (one.line != many.line)
     out << "line '" << Joined(one.line) << "' / '" << Joined(many.line) << "'";
-  else if (one.rootMoves != many.rootMoves || one.rootScores != many.rootScores)
-    out << "root moves and scores\n  " << Joined(one.rootMoves, one.rootScores) << "\n  "
-        << Joined(many.rootMoves, many.rootScores);
+  else return RootDifference(one, many);
   return out.str();
 }
 
@@ -177,7 +184,7 @@ void ExpectSameOnEveryThreadCount(const std::vector<Job>& jobs) {
     ASSERT_EQ(SearchThreads(), threads);
     for (size_t j = 0; j < jobs.size(); j++) {
       std::string d = Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq));
-      ASSERT_EQ(d, "") << threads << " threads, " << Describe(jobs[j]);
+      ASSERT_TRUE(d.empty()) << threads << " threads, " << Describe(jobs[j]) << ": " << d;
     }
   }
 }
@@ -306,9 +313,10 @@ TEST_F(ParallelSearch, ThreadCountChangesBetweenSearchesKeepTheResults) {
   for (const Job& job : jobs) one.push_back(Search(job.fen, job.depth, job.siq));
   for (int threads : {4, 2, 1, 3, 1}) {
     SetSearchThreads(threads);
-    for (size_t j = 0; j < std::size(jobs); j++)
-      EXPECT_EQ(Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq)), "")
-          << threads << " threads, " << Describe(jobs[j]);
+    for (size_t j = 0; j < std::size(jobs); j++) {
+      std::string d = Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq));
+      EXPECT_TRUE(d.empty()) << threads << " threads, " << Describe(jobs[j]) << ": " << d;
+    }
   }
 }
 
