@@ -13,13 +13,6 @@ const char* const kBenchItalian[6] = {
 
 namespace {
 
-struct BenchPosition {
-  const char* name;
-  const char* fen[6];
-  int depth;
-  int siq;
-};
-
 const BenchPosition kPositions[] = {
     {"start", {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "0", "1"}, 6, 0},
     {"italian",
@@ -61,6 +54,10 @@ unsigned long long Mix(unsigned long long hash, const char* text) {
 }
 
 }  // namespace
+
+std::span<const BenchPosition> BenchPositions() {
+  return kPositions;
+}
 
 BenchOutcome BenchSearch(const char* const fen[6], int depth, int siq) {
   Game game;

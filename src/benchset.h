@@ -3,8 +3,21 @@
 #ifndef VELMO_BENCHSET_H
 #define VELMO_BENCHSET_H
 
+#include <span>
+
 // The Italian opening after 4 moves, searched deeper by the tool's "deep" run.
 extern const char* const kBenchItalian[6];
+
+// One position of the set: its name, its FEN fields, the depth it is searched
+// to and the capture depth (as SIQ).
+struct BenchPosition {
+  const char* name;
+  const char* fen[6];
+  int depth;
+  int siq;
+};
+// The set in the order the benchmark searches it.
+std::span<const BenchPosition> BenchPositions();
 
 struct BenchTotals {
   long long nodes;

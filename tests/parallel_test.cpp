@@ -1,0 +1,334 @@
+// The front end's search gives the same results on any number of threads:
+// every completed iteration's depth, score, best move and line, the root
+// moves in their order with the scores stored for them, and the move played,
+// over the bench positions and positions from seeded random games, with and
+// without the capture search. Only the node count may differ.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "benchset.h"
+#include "game.h"
+#include "helpers.h"
+#include "parallel.h"
+#include "search.h"
+
+namespace {
+
+using velmo_test::FromFen;
+using velmo_test::Random;
+using velmo_test::Text;
+using velmo_test::Texts;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+// Under ThreadSanitizer every access is checked and the searches run many
+// times slower: fewer and shallower searches still cover every path.
+constexpr int kDepthCut = kThreadSanitizer ? 2 : 0;
+constexpr int kRandomPositions = kThreadSanitizer ? 60 : 300;
+// Each random position is searched without and with a capture search, the
+// latter a ply shallower as it takes several times the nodes.
+const struct {
+  int siq, depth;
+} kRandomSearches[] = {{0, 4}, {-2, 3}};
+const int kThreadCounts[] = {2, 3, 4, 8};
+
+// One completed iteration as the front end sees it.
+struct Iteration {
+  int depth = 0;
+  int score = 0;
+  std::string move;  // as the report hook names it
+  std::vector<std::string> line;
+  std::vector<std::string> rootMoves;
+  std::vector<int> rootScores;
+};
+
+struct Outcome {
+  std::string move;
+  std::vector<Iteration> iterations;  // from the report hook, in order
+  Iteration last;                     // lastSearch after the search
+  long long nodes = 0;
+};
+
+Iteration FromSummary(const SearchSummary& s) {
+  Iteration it;
+  it.depth = s.depth;
+  it.score = s.score;
+  it.line = Texts(s.line, s.lineLength);
+  it.rootMoves = Texts(s.rootMoves, s.depth > 0 ? s.rootCount : 0);
+  if (s.depth > 0) it.rootScores.assign(s.rootScores, s.rootScores + s.rootCount);
+  return it;
+}
+
+// The hook of the search running now writes here.
+Outcome* recording = nullptr;
+
+void RecordIteration(int depth, int score, long, const char* bestMove) {
+  Iteration it = FromSummary(*RunningSummary());
+  it.depth = depth;
+  it.score = score;
+  it.move = bestMove;
+  recording->iterations.push_back(it);
+}
+
+// The front end's search of fen to depth, on the threads set now, with no clock.
+Outcome Search(const std::string& fen, int depth, int siq) {
+  Game game = FromFen(fen);
+  Outcome out;
+  recording = &out;
+  iterationReport = RecordIteration;
+  SIQ = siq;
+  moveBudget = MoveBudget{HUGE_VAL, -1, -1, 0};
+  long long before = searchNodes;
+  char text[6] = {0};
+  BestMove2(&game, text, 0, depth);
+  out.nodes = searchNodes - before;
+  out.move = text;
+  out.last = FromSummary(lastSearch);
+  iterationReport = nullptr;
+  recording = nullptr;
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+// The first root move whose place or stored score differs.
+std::string RootDifference(const Iteration& one, const Iteration& many) {
+  std::ostringstream out;
+  if (one.rootMoves.size() != many.rootMoves.size()) {
+    out << "root moves " << one.rootMoves.size() << " / " << many.rootMoves.size();
+    return out.str();
+  }
+  for (size_t i = 0; i < one.rootMoves.size(); i++)
+    if (one.rootMoves[i] != many.rootMoves[i] || one.rootScores[i] != many.rootScores[i]) {
+      out << "root move " << i + 1 << " " << one.rootMoves[i] << " " << one.rootScores[i] << " / "
+          << many.rootMoves[i] << " " << many.rootScores[i];
+      break;
+    }
+  return out.str();
+}
+
+// Where two iterations differ, or "" when they agree.
+std::string IterationDifference(const Iteration& one, const Iteration& many) {
+  std::ostringstream out;
+  if (one.depth != many.depth) out << "depth " << one.depth << " / " << many.depth;
+  else if (one.score != many.score) out << "score " << one.score << " / " << many.score;
+  else if (one.move != many.move) out << "best move " << one.move << " / " << many.move;
+  else if (one.line != many.line)
+    out << "line '" << Joined(one.line) << "' / '" << Joined(many.line) << "'";
+  else return RootDifference(one, many);
+  return out.str();
+}
+
+// Where the search on many threads departs from the one on one thread, or ""
+// when only the node count differs.
+std::string Difference(const Outcome& one, const Outcome& many) {
+  if (many.nodes <= 0) return "no nodes counted";
+  size_t common = std::min(one.iterations.size(), many.iterations.size());
+  for (size_t i = 0; i < common; i++) {
+    std::string d = IterationDifference(one.iterations[i], many.iterations[i]);
+    if (!d.empty()) return "iteration " + std::to_string(i + 1) + ": " + d + " (one / many)";
+  }
+  if (one.iterations.size() != many.iterations.size())
+    return "iterations " + std::to_string(one.iterations.size()) + " / " +
+           std::to_string(many.iterations.size());
+  std::string d = IterationDifference(one.last, many.last);
+  if (!d.empty()) return "last search summary: " + d;
+  if (one.move != many.move) return "move played " + one.move + " / " + many.move;
+  return "";
+}
+
+struct Job {
+  std::string fen;
+  int depth;
+  int siq;
+};
+
+std::string Describe(const Job& job) {
+  return "'" + job.fen + "' depth " + std::to_string(job.depth) + " siq " +
+         std::to_string(job.siq);
+}
+
+// Searches every job on one thread and then on each thread count; fails at
+// the first search that departs from its one-thread result.
+void ExpectSameOnEveryThreadCount(const std::vector<Job>& jobs) {
+  std::vector<Outcome> one;
+  SetSearchThreads(1);
+  for (const Job& job : jobs) {
+    one.push_back(Search(job.fen, job.depth, job.siq));
+    ASSERT_GT(one.back().nodes, 0) << Describe(job);
+  }
+  for (int threads : kThreadCounts) {
+    SetSearchThreads(threads);
+    ASSERT_EQ(SearchThreads(), threads);
+    for (size_t j = 0; j < jobs.size(); j++) {
+      std::string d = Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq));
+      ASSERT_TRUE(d.empty()) << threads << " threads, " << Describe(jobs[j]) << ": " << d;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- positions
+
+std::string FenOf(const Game& game) {
+  static const char kLetters[] = " PBNRQK";
+  std::string fen;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      int code = game.board[file][rank];
+      if (code == 0) {
+        empty++;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      char letter = kLetters[code > 0 ? code : -code];
+      fen += code > 0 ? letter : char(letter - 'A' + 'a');
+    }
+    if (empty) fen += char('0' + empty);
+    if (rank) fen += '/';
+  }
+  fen += game.sideToMove ? " b " : " w ";
+  std::string rights;
+  if (game.whiteShortCastle) rights += 'K';
+  if (game.whiteLongCastle) rights += 'Q';
+  if (game.blackShortCastle) rights += 'k';
+  if (game.blackLongCastle) rights += 'q';
+  fen += rights.empty() ? "-" : rights;
+  if (game.epFile >= 0)
+    fen += std::string(" ") + char('a' + game.epFile) + (game.sideToMove ? '3' : '6');
+  else
+    fen += " -";
+  return fen + " 0 " + std::to_string(game.ply / 2 + 1);
+}
+
+std::vector<Move> LegalMoves(const Game& game) {
+  Move list[MOVE_LIST_SIZE];
+  int n = MoveGen(&game, list, 0);
+  std::vector<Move> legal;
+  for (int i = 0; i < n; i++)
+    if (IsLegalMove(&list[i], &game)) legal.push_back(list[i]);
+  return legal;
+}
+
+// Positions after 8 to 40 random legal plies from the start, each with a
+// choice of at least two moves (a single move is played without a search).
+std::vector<std::string> RandomGamePositions(int count) {
+  Random random(0x5eed21);
+  std::vector<std::string> out;
+  while ((int)out.size() < count) {
+    Game game = velmo_test::StartGame();
+    int plies = 8 + random.Below(33);
+    bool ended = false;
+    for (int p = 0; p < plies && !ended; p++) {
+      std::vector<Move> legal = LegalMoves(game);
+      if (legal.empty()) ended = true;
+      else MakeMove(legal[random.Below((int)legal.size())], &game);
+    }
+    if (ended || LegalMoves(game).size() < 2) continue;
+    std::string fen = FenOf(game);
+    Game again = FromFen(fen);
+    EXPECT_TRUE(std::memcmp(again.board, game.board, sizeof game.board) == 0 &&
+                again.sideToMove == game.sideToMove && again.epFile == game.epFile)
+        << fen;
+    out.push_back(fen);
+  }
+  return out;
+}
+
+std::string FenOf(const BenchPosition& p) {
+  std::string fen;
+  for (const char* field : p.fen) {
+    if (!fen.empty()) fen += ' ';
+    fen += field;
+  }
+  return fen;
+}
+
+// ---------------------------------------------------------------- tests
+
+class ParallelSearch : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedBudget_ = moveBudget;
+    savedSiq_ = SIQ;
+  }
+  void TearDown() override {
+    SetSearchThreads(1);
+    iterationReport = nullptr;
+    moveBudget = savedBudget_;
+    SIQ = savedSiq_;
+  }
+
+ private:
+  MoveBudget savedBudget_;
+  int savedSiq_ = 0;
+};
+
+TEST_F(ParallelSearch, BenchPositionsGiveTheOneThreadResultsOnEveryThreadCount) {
+  std::vector<Job> jobs;
+  for (const BenchPosition& p : BenchPositions())
+    jobs.push_back({FenOf(p), std::max(1, p.depth - kDepthCut), p.siq});
+  ExpectSameOnEveryThreadCount(jobs);
+}
+
+TEST_F(ParallelSearch, RandomGamePositionsGiveTheOneThreadResultsOnEveryThreadCount) {
+  std::vector<Job> jobs;
+  for (const std::string& fen : RandomGamePositions(kRandomPositions))
+    for (const auto& s : kRandomSearches) jobs.push_back({fen, s.depth, s.siq});
+  ExpectSameOnEveryThreadCount(jobs);
+}
+
+// The pool may be resized between any two searches, down as well as up.
+TEST_F(ParallelSearch, ThreadCountChangesBetweenSearchesKeepTheResults) {
+  const Job jobs[] = {
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 4 - kDepthCut / 2,
+       -2},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 7 - kDepthCut, 0},
+  };
+  SetSearchThreads(1);
+  std::vector<Outcome> one;
+  for (const Job& job : jobs) one.push_back(Search(job.fen, job.depth, job.siq));
+  for (int threads : {4, 2, 1, 3, 1}) {
+    SetSearchThreads(threads);
+    for (size_t j = 0; j < std::size(jobs); j++) {
+      std::string d = Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq));
+      EXPECT_TRUE(d.empty()) << threads << " threads, " << Describe(jobs[j]) << ": " << d;
+    }
+  }
+}
+
+TEST_F(ParallelSearch, ThreadCountIsClamped) {
+  const struct {
+    int asked, given;
+  } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {2, 2}, {MAX_SEARCH_THREADS, MAX_SEARCH_THREADS},
+               {MAX_SEARCH_THREADS + 1, MAX_SEARCH_THREADS}, {1 << 30, MAX_SEARCH_THREADS}};
+  for (const auto& c : cases) {
+    SetSearchThreads(c.asked);
+    EXPECT_EQ(SearchThreads(), c.given) << "asked " << c.asked;
+  }
+}
+
+}  // namespace
