@@ -142,9 +142,12 @@ std::string IterationDifference(const Iteration& one, const Iteration& many) {
 }
 
 // Where the search on many threads departs from the one on one thread, or ""
-// when only the node count differs.
+// when they agree. The count a search reports is the one-thread count (the
+// work helpers threw away is not in it), so the tree itself must agree too.
 std::string Difference(const Outcome& one, const Outcome& many) {
   if (many.nodes <= 0) return "no nodes counted";
+  if (many.nodes != one.nodes)
+    return "nodes " + std::to_string(one.nodes) + " / " + std::to_string(many.nodes);
   size_t common = std::min(one.iterations.size(), many.iterations.size());
   for (size_t i = 0; i < common; i++) {
     std::string d = IterationDifference(one.iterations[i], many.iterations[i]);
