@@ -24,22 +24,23 @@ using velmo_test::Random;
 using velmo_test::Text;
 using velmo_test::Texts;
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
+// Under a sanitizer every access is checked and the searches run many times
+// slower: fewer and shallower searches still cover every path. (gcc names
+// its sanitizers with macros, clang with __has_feature.)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
 #else
-constexpr bool kThreadSanitizer = false;
+constexpr bool kSanitized = false;
 #endif
 #else
-constexpr bool kThreadSanitizer = false;
+constexpr bool kSanitized = false;
 #endif
 
-// Under ThreadSanitizer every access is checked and the searches run many
-// times slower: fewer and shallower searches still cover every path.
-constexpr int kDepthCut = kThreadSanitizer ? 2 : 0;
-constexpr int kRandomPositions = kThreadSanitizer ? 60 : 300;
+constexpr int kDepthCut = kSanitized ? 2 : 0;
+constexpr int kRandomPositions = kSanitized ? 60 : 300;
 // Each random position is searched without and with a capture search, the
 // latter a ply shallower as it takes several times the nodes.
 const struct {
