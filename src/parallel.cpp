@@ -298,7 +298,11 @@ void WorkOnSplit(SearchState* s, SplitPoint* sp) {
       hold.lock();
       if (stop) continue;
     }
+    // Waiting, the owner counts as idle, so that the threads still inside
+    // its moves split their nodes for it.
+    pool.idle.fetch_add(1, std::memory_order_relaxed);
     WaitForChange(me, hold, s->live);
+    pool.idle.fetch_sub(1, std::memory_order_relaxed);
   }
   for (int i = 0; i < pool.openCount; i++) {
     if (pool.open[i] != sp) continue;
