@@ -25,10 +25,11 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Reads lines, keeping them in seen, until one starts with prefix; false when
-// none comes within the timeout.
-bool ReadUntil(Engine* engine, const std::string& prefix, std::vector<std::string>* seen,
-               int timeoutMs) {
+// Reads lines, keeping them in seen, until one matches; false when none
+// comes within the timeout.
+template <typename Match>
+bool ReadUntilMatch(Engine* engine, Match matches, std::vector<std::string>* seen,
+                    int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string line;
   for (;;) {
@@ -36,20 +37,21 @@ bool ReadUntil(Engine* engine, const std::string& prefix, std::vector<std::strin
         (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || !engine->ReadLine(&line, left)) return false;
     if (seen) seen->push_back(line);
-    if (line.rfind(prefix, 0) == 0) return true;
+    if (matches(line)) return true;
   }
 }
 
-// Reads until a thinking line of the xboard protocol; false when none comes in time.
+// Reads lines, keeping them in seen, until one starts with prefix.
+bool ReadUntil(Engine* engine, const std::string& prefix, std::vector<std::string>* seen,
+               int timeoutMs) {
+  return ReadUntilMatch(
+      engine, [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, seen,
+      timeoutMs);
+}
+
+// Reads until a thinking line of the xboard protocol.
 bool ReadThinkingLine(Engine* engine, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string line;
-  for (;;) {
-    int left =
-        (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !engine->ReadLine(&line, left)) return false;
-    if (IsThinkingLine(line)) return true;
-  }
+  return ReadUntilMatch(engine, IsThinkingLine, nullptr, timeoutMs);
 }
 
 // The words of a line without the values of the named fields.
