@@ -26,15 +26,20 @@ inline void BeginLine(LineTable* table, int ply) {
   if (ply <= LINE_PLIES) table->length[ply] = 0;
 }
 
+// Writes move and then the child's line into row, at most room moves in all;
+// returns the length written.
+inline int JoinLine(Move* row, const Move& move, const Move* child, int childLength, int room) {
+  row[0] = move;
+  if (childLength > room - 1) childLength = room - 1;
+  for (int i = 0; i < childLength; i++) row[i + 1] = child[i];
+  return childLength + 1;
+}
+
 // The node's best is now move, followed by the line of the child it leads to.
 inline void ExtendLine(LineTable* table, int ply, const Move& move) {
   if (ply >= LINE_PLIES) return;
-  Move* row = table->moves[ply];
-  row[0] = move;
-  int child = table->length[ply + 1];
-  if (child > LINE_PLIES - 1 - ply) child = LINE_PLIES - 1 - ply;
-  for (int i = 0; i < child; i++) row[i + 1] = table->moves[ply + 1][i];
-  table->length[ply] = (int8_t)(child + 1);
+  table->length[ply] = (int8_t)JoinLine(table->moves[ply], move, table->moves[ply + 1],
+                                        table->length[ply + 1], LINE_PLIES - ply);
 }
 
 // The node's best is now move, whose child is a leaf scored where it stands.

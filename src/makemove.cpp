@@ -296,11 +296,7 @@ static int AllowedRootMoves(const MoveBudget& plan, Move* moves, int n) {
 
 // The line of the iteration that chose move: the root move and its child's line.
 static void KeepLine(const LineTable* table, const Move& move, Move* line, int* length) {
-  line[0] = move;
-  int child = table->length[1];
-  if (child > LINE_PLIES - 1) child = LINE_PLIES - 1;
-  for (int i = 0; i < child; i++) line[i + 1] = table->moves[1][i];
-  *length = child + 1;
+  *length = JoinLine(line, move, table->moves[1], table->length[1], LINE_PLIES);
 }
 
 // The plan a search works to. The live search follows the front end's plan,

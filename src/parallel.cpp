@@ -39,7 +39,6 @@ double MsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
 
 struct SplitPoint {
   // Set by the owner before the split point opens, read-only while it is open.
-  SearchState* owner;
   Game game;
   const Move* moves;
   int count;
@@ -168,11 +167,8 @@ void Fold(SplitPoint* sp) {
       sp->bestIndex = c;
       if (sp->keepsLines && sp->ply < LINE_PLIES) {
         int slot = c % SPLIT_AHEAD;
-        int child = sp->childLineLength[slot];
-        if (child > LINE_PLIES - 1 - sp->ply) child = LINE_PLIES - 1 - sp->ply;
-        sp->line[0] = sp->moves[c];
-        memcpy(sp->line + 1, sp->childLine[slot], (size_t)child * sizeof(Move));
-        sp->lineLength = child + 1;
+        sp->lineLength = JoinLine(sp->line, sp->moves[c], sp->childLine[slot],
+                                  sp->childLineLength[slot], LINE_PLIES - sp->ply);
         sp->lineChanged = 1;
       }
     }
@@ -294,7 +290,7 @@ void WorkOnSplit(SearchState* s, SplitPoint* sp) {
     if (s->live) {  // the master keeps asking the clock and the front end
       hold.unlock();
       int stop = ThinkingMustStop();
-      if (stop) StopHelpers(s);
+      if (stop) StopHelpers();
       hold.lock();
       if (stop) continue;
     }
@@ -318,7 +314,6 @@ SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int c
                       int depth, int from, int best) {
   Member* me = pool.members[s->slot];
   SplitPoint* sp = &me->splits[me->splitCount++];
-  sp->owner = s;
   sp->game = *game;
   sp->moves = moves;
   sp->count = count;
@@ -529,7 +524,7 @@ int TaskAbandoned(SearchState* s) {
   return Abandoned(s);
 }
 
-void StopHelpers(SearchState*) {
+void StopHelpers() {
   pool.stop.store(1, std::memory_order_relaxed);
   std::lock_guard<std::mutex> hold(pool.lock);
   pool.changed.notify_all();

@@ -78,6 +78,6 @@ void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move*
 // raised or the move it works on has become wasted work.
 int TaskAbandoned(SearchState* s);
 // The live search's clock ran out or the front end stopped it: every thread stops.
-void StopHelpers(SearchState* s);
+void StopHelpers();
 
 #endif

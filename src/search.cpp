@@ -77,7 +77,7 @@ static inline int MustUnwind(SearchState* s) {
     s->untilClockCheck = CLOCK_CHECK_INTERVAL;
     if (s->live ? ThinkingMustStop() : s->yieldsToInput && InputWaiting()) {
       s->aborted = 1;
-      if (s->helped) StopHelpers(s);
+      if (s->helped) StopHelpers();
     } else if (s->helped && TaskAbandoned(s)) {
       s->aborted = 1;
     }
