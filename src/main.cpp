@@ -572,7 +572,7 @@ static void OpenLogs(const struct tm* when) {
 }
 
 static int IsIgnored(const char* word) {
-  static const char* ignored[] = {"otim", "accepted", "rejected", "random", "result", "xboard"};
+  static const char* ignored[] = {"otim", "accepted", "rejected", "random", "xboard"};
   for (const char* name : ignored)
     if (strcmp(word, name) == 0) return 1;
   return 0;
@@ -588,7 +588,8 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "time") == 0) Time(line);
   else if (strcmp(word, "white") == 0) SetSideToMove(0);
   else if (strcmp(word, "black") == 0) SetSideToMove(1);
-  else if (strcmp(word, "force") == 0) engineSide = -1;
+  // The game is over: the engine plays on for neither side.
+  else if (strcmp(word, "force") == 0 || strcmp(word, "result") == 0) engineSide = -1;
   else if (strcmp(word, "go") == 0) engineSide = game.sideToMove;
   else if (strcmp(word, "draw") == 0) printf("offer draw\n");
   else if (strcmp(word, "ping") == 0) Ping(line);

@@ -279,6 +279,7 @@ class Engine {
     }
   }
   bool Started() const { return pid_ > 0 && in_ >= 0 && out_ >= 0; }
+  pid_t Pid() const { return pid_; }
 
   void Send(const std::string& line) {
     std::string text = line + "\n";
