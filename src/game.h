@@ -73,10 +73,6 @@ struct Game {
   int8_t sideToMove;  // 0 White, 1 Black
   int8_t epFile;      // file of a pawn that just made a double step, else -1
   int32_t ply;        // half-moves since the start; index of the last history entry
-  int32_t movesPerControl;
-  int32_t baseTime;   // seconds per control
-  int32_t increment;  // stored, never used
-  int32_t timeLeft;   // the engine's own clock in seconds
   // Kept beside the board by set-up and MakeMove (boardcore.h), never set by hand:
   int32_t materialBalance;  // the evaluation's material and square terms, White minus Black,
                             // with every bishop counted as a further one (evalweights.h)
@@ -85,7 +81,8 @@ struct Game {
 };
 static_assert(std::is_trivially_copyable_v<Game>, "a Game is copied as one block");
 static_assert(sizeof(Move) == 5, "a Move is five bytes");
-static_assert(sizeof(Game) == 256, "a Game has no padding, so equal positions compare equal");
+static_assert(sizeof(Game) == 64 + 2 * (16 * sizeof(PieceEntry) + 3) + 2 + 4 + 4 + 8 * 8,
+              "a Game has no padding, so equal positions compare equal");
 
 // The one move history, shared by the live game and every scratch copy.
 extern Move historie[HISTORY_SIZE];
@@ -277,8 +274,7 @@ int Benchmark2(const Game* game, int minSeconds = 6);
 long BenchmarkRounds(const Game* game, int byText, long rounds);
 
 // ---------------------------------------------------------------- timecontrol
-// The engine's clock lives here, not in the Game: the record's clock fields
-// are set up with every position and no longer read.
+// The engine's clock lives here, not in the Game.
 
 // A time control: movesPerControl moves in baseMs, and incrementMs more
 // after every move. 0 moves: the rest of the game is one control.
