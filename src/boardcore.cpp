@@ -118,7 +118,7 @@ static void Derive(const Game* game, int32_t* balance, Bitboard colours[2], Bitb
     for (int rank = 0; rank < 8; rank++) {
       PieceCode code = game->board[file][rank];
       if (code == 0) continue;
-      AddCodeBits(&scratch, SquareOf(file, rank), code);
+      DropBits(scratch.colourBits, scratch.kindBits, SquareOf(file, rank), code);
       int weight = weights::kSquare[file][rank];
       scratch.materialBalance += code > 0 ? weight : -weight;
     }

@@ -71,11 +71,22 @@ struct BalanceTable {
 };
 extern const BalanceTable kBalance;
 
-inline void AddCodeBits(Game* game, int square, PieceCode code) {
-  Bitboard bit = Bitboard(1) << square;
-  game->colourBits[code > 0 ? 0 : 1] |= bit;
+// Takes the piece of code off square in the bitboards, if there is one.
+inline void LiftBits(Bitboard colours[2], Bitboard kinds[6], int square, PieceCode code) {
+  if (code == 0) return;
+  Bitboard keep = ~(Bitboard(1) << square);
+  colours[code > 0 ? 0 : 1] &= keep;
   int kind = code > 0 ? code : -code;
-  if (kind <= KING) game->kindBits[kind - 1] |= bit;
+  if (kind <= KING) kinds[kind - 1] &= keep;
+}
+
+// Puts a piece of code on square in the bitboards, if there is one.
+inline void DropBits(Bitboard colours[2], Bitboard kinds[6], int square, PieceCode code) {
+  if (code == 0) return;
+  Bitboard bit = Bitboard(1) << square;
+  colours[code > 0 ? 0 : 1] |= bit;
+  int kind = code > 0 ? code : -code;
+  if (kind <= KING) kinds[kind - 1] |= bit;
 }
 
 // Puts a piece on an empty square, keeping the board, the bitboards and the
@@ -84,7 +95,7 @@ inline void PlaceCode(Game* game, int file, int rank, PieceCode code) {
   game->board[file][rank] = code;
   if (code == 0) return;
   int square = SquareOf(file, rank);
-  AddCodeBits(game, square, code);
+  DropBits(game->colourBits, game->kindBits, square, code);
   game->materialBalance += code >= -KING && code <= KING ? kBalance.values[code + KING][square]
                                                          : PieceBalance(code, file, rank);
 }
@@ -95,10 +106,7 @@ inline void ClearCode(Game* game, int file, int rank) {
   if (code == 0) return;
   game->board[file][rank] = 0;
   int square = SquareOf(file, rank);
-  Bitboard keep = ~(Bitboard(1) << square);
-  game->colourBits[code > 0 ? 0 : 1] &= keep;
-  int kind = code > 0 ? code : -code;
-  if (kind <= KING) game->kindBits[kind - 1] &= keep;
+  LiftBits(game->colourBits, game->kindBits, square, code);
   game->materialBalance -= code >= -KING && code <= KING ? kBalance.values[code + KING][square]
                                                          : PieceBalance(code, file, rank);
 }
@@ -165,6 +173,49 @@ inline KingLines ReadKingLines(const Bitboard colours[2], const Bitboard kinds[6
   return lines;
 }
 
+// Where a piece other than the king may end its move against the checks of
+// checkers: anywhere without one, on the checker or between it and the king
+// against one, nowhere against two.
+inline Bitboard EvasionSquares(Bitboard checkers, int kingSquare) {
+  if (!checkers) return ~Bitboard(0);
+  if (checkers & (checkers - 1)) return 0;
+  return checkers | kAttack.between[kingSquare][__builtin_ctzll(checkers)];
+}
+
+// Whether the king of side may step from one square to a neighbouring one
+// free of its own pieces and kings, occupied being the squares before the step.
+inline int KingStepIsSafe(const Bitboard colours[2], const Bitboard kinds[6], int side, int from,
+                          int to, Bitboard occupied, int otherKing) {
+  Bitboard reached = Bitboard(1) << to;
+  Bitboard after = (occupied & ~(Bitboard(1) << from)) | reached;
+  return !KingSquareAttacked(colours, kinds, side, to, after, reached, otherKing);
+}
+
+// The pieces of a side that stand off its king's lines, and so can never be
+// pinned, and have a square to go to: knights with a square free of own
+// pieces and kings, pawns with the square ahead empty. own are the side's
+// pieces, kinds those of both sides by kind.
+inline Bitboard OffKingLines(int kingSquare) {
+  return ~(kAttack.straightLines[kingSquare] | kAttack.diagonalLines[kingSquare]);
+}
+inline Bitboard FreeKnights(Bitboard own, const Bitboard kinds[6], int kingSquare) {
+  Bitboard open = ~own & ~kinds[KING - 1];
+  Bitboard knights = kinds[KNIGHT - 1] & own & OffKingLines(kingSquare);
+  Bitboard free = 0;
+  while (knights) {
+    int square = __builtin_ctzll(knights);
+    knights &= knights - 1;
+    if (kAttack.knight[square] & open) free |= Bitboard(1) << square;
+  }
+  return free;
+}
+inline Bitboard FreePawns(Bitboard own, Bitboard occupied, const Bitboard kinds[6], int side,
+                          int kingSquare) {
+  Bitboard pawns = kinds[PAWN - 1] & own & OffKingLines(kingSquare);
+  Bitboard empty = ~occupied;
+  return side == 0 ? pawns & (empty >> 8) : pawns & (empty << 8);
+}
+
 // ---------------------------------------------------------------- move shapes
 
 // Castling rights that a move takes away, as bits: 1 White's short, 2 White's
@@ -177,6 +228,15 @@ inline int RightsLost(int white, int kind, int ff, PieceCode target, int tf, int
   if (target != 0 && (tr == 0 || tr == 7))
     lost |= (tf == 7 ? 1 : tf == 0 ? 2 : 0) << (tr == 0 ? 0 : 2);
   return lost;
+}
+
+// Writes into child the castling rights of parent less those lost (the bits
+// of RightsLost).
+inline void TakeRights(const Game* parent, Game* child, int lost) {
+  child->whiteShortCastle = lost & 1 ? 0 : parent->whiteShortCastle;
+  child->whiteLongCastle = lost & 2 ? 0 : parent->whiteLongCastle;
+  child->blackShortCastle = lost & 4 ? 0 : parent->blackShortCastle;
+  child->blackLongCastle = lost & 8 ? 0 : parent->blackLongCastle;
 }
 
 // Castling, promotion, en passant and codes outside the piece range.

@@ -9,24 +9,6 @@
 #include "game.h"
 #include "movestages.h"
 
-// The next side's knights and pawns that stand off its king's lines, and so
-// can never be pinned, and have a square to go to in parent.
-static void ReadFreeMovers(const Game* parent, int next, int king, LeafContext* context) {
-  Bitboard offLines = ~(kAttack.straightLines[king] | kAttack.diagonalLines[king]);
-  Bitboard own = parent->colourBits[next];
-  Bitboard open = ~own & ~parent->kindBits[KING - 1];
-  Bitboard knights = parent->kindBits[KNIGHT - 1] & own & offLines;
-  context->freeKnights = 0;
-  while (knights) {
-    int square = __builtin_ctzll(knights);
-    knights &= knights - 1;
-    if (kAttack.knight[square] & open) context->freeKnights |= Bitboard(1) << square;
-  }
-  Bitboard empty = ~(parent->colourBits[0] | parent->colourBits[1]);
-  Bitboard pawns = parent->kindBits[PAWN - 1] & own & offLines;
-  context->freePawns = next == 0 ? pawns & (empty >> 8) : pawns & (empty << 8);
-}
-
 void ReadLeafTotals(const Game* parent, LeafContext* context) {
   context->castlingTerms = CastlingTerms(parent);
   Bitboard bishops = parent->kindBits[BISHOP - 1];
@@ -59,7 +41,10 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
   // Mover's pieces that stand alone between the next king and a mover's slider.
   context->discoverers = lines.blockers & parent->colourBits[mover];
   ReadLeafTotals(parent, context);
-  ReadFreeMovers(parent, next, king, context);
+  // The next side's pieces that prove it a move after most moves.
+  Bitboard own = parent->colourBits[next];
+  context->freeKnights = FreeKnights(own, parent->kindBits, king);
+  context->freePawns = FreePawns(own, occupied, parent->kindBits, next, king);
 }
 
 int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound,

@@ -5,6 +5,7 @@
 #define VELMO_FRONTIER_H
 
 #include "boardcore.h"
+#include "copymake.h"
 #include "game.h"
 #include "movestream.h"
 #include "search.h"
@@ -48,10 +49,10 @@ void ReadLeafTotals(const Game* parent, LeafContext* context);
 // history as MakeMove does; ordinary moves and captures are scored without
 // building the copy. A caller that only needs scores below bound may pass it:
 // a score at or above bound may then come back as any value at or above
-// bound. context, read from parent, saves work over many moves.
-// history receives the move as PlayOnCopy's does.
-int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound = MATE_SCORE + 1,
-                   const LeafContext* context = nullptr, Move* history = historie);
+// bound. context, read from parent, saves work over many moves (nullptr:
+// none). history receives the move as PlayOnCopy's does.
+int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound,
+                   const LeafContext* context, Move* history);
 
 // The walks count their leaves as the search's nodes and record the last
 // leaf's move in its history, as the listed loop would have.

@@ -1,8 +1,8 @@
 // game.h - the types, limits and globals that every unit of Velmo shares,
 // and the functions of each unit that other units call, declared once and
 // grouped by unit. The fast core beneath them has its own headers
-// (boardcore.h, movestream.h, frontier.h, evalweights.h); functions only tests
-// and tools call are in testonly.h.
+// (boardcore.h, copymake.h, movestream.h, frontier.h, evalweights.h);
+// functions only tests and tools call are in testonly.h.
 #ifndef VELMO_GAME_H
 #define VELMO_GAME_H
 
@@ -73,10 +73,6 @@ struct Game {
   int8_t sideToMove;  // 0 White, 1 Black
   int8_t epFile;      // file of a pawn that just made a double step, else -1
   int32_t ply;        // half-moves since the start; index of the last history entry
-  int32_t movesPerControl;
-  int32_t baseTime;   // seconds per control
-  int32_t increment;  // stored, never used
-  int32_t timeLeft;   // the engine's own clock in seconds
   // Kept beside the board by set-up and MakeMove (boardcore.h), never set by hand:
   int32_t materialBalance;  // the evaluation's material and square terms, White minus Black,
                             // with every bishop counted as a further one (evalweights.h)
@@ -85,7 +81,8 @@ struct Game {
 };
 static_assert(std::is_trivially_copyable_v<Game>, "a Game is copied as one block");
 static_assert(sizeof(Move) == 5, "a Move is five bytes");
-static_assert(sizeof(Game) == 256, "a Game has no padding, so equal positions compare equal");
+static_assert(sizeof(Game) == 64 + 2 * (16 * sizeof(PieceEntry) + 3) + 2 + 4 + 4 + 8 * 8,
+              "a Game has no padding, so equal positions compare equal");
 
 // The one move history, shared by the live game and every scratch copy.
 extern Move historie[HISTORY_SIZE];
@@ -111,6 +108,9 @@ void PrintBoard(Game game);
 void PrintPieces(Game game);
 void PrintHist(Game game);
 void PrintMoves(const Move* list, int count);
+// When the side to move's list has no king in entry 0, says so and shows
+// both lists (a debugging aid); otherwise prints nothing.
+void PrintListFault(const Game* game);
 // Both return 1 on success; a failure is reported and changes neither game nor path.
 int SaveFile(const Game* game, const char* path);
 int OpenFile(Game* game, const char* path);
@@ -134,6 +134,9 @@ int PawnCanMove(const Move* move, const Game* game);
 int EmptyPath(const Move* move, const Game* game);
 int IsPossible(const char* text, const Game* game, int report);
 int IsLegal(const char* text, const Game* game, int report);
+// Whether a typed move text may be played in game: a coordinate move
+// (IsMoveStr) that IsPossible and IsLegal accept; reports nothing.
+int IsPlayableMoveStr(const char* text, const Game* game);
 // IsLegal of a generated move, silent.
 int IsLegalMove(const Move* move, const Game* game);
 int PieceCanMove(const Move* move, const Game* game);
@@ -170,11 +173,9 @@ extern ProgramEnd internalErrorEnd;
 [[noreturn]] void EndAfterInternalError();
 
 // ---------------------------------------------------------------- makemove
+// Plays move on the live game's record in place and records it in historie
+// (PlayOnCopy, copymake.h, plays it on a copy).
 void MakeMove(Move move, Game* game);
-// The same as copying parent into child and calling MakeMove on child.
-// history receives the move at the child's ply, as MakeMove records it in
-// historie; a search passes the history of its own record.
-void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history = historie);
 void MakeMoveStr(const char* text, Game* game);
 // What the last search of BestMove2 reached: its last iteration's depth and
 // best score (both 0 when the move needed no search), the line it expects,
@@ -207,6 +208,10 @@ int MoveGen(const Game* game, Move* list, int firstOnly);
 void ROKMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly);
 void BSPMoveGen(const Game* game, Move* list, int* count, int kind, int firstOnly);
 int SMoveGen(const Game* game, Move* list);
+// Whether the side to move's list holds its king in entry 0. Without it the
+// list has gone wrong and the generators give the king no moves; they say
+// nothing of it, the console's views do (PrintListFault).
+int KingLeadsTheList(const Game* game);
 
 // ---------------------------------------------------------------- value
 int EvaluateM(const Game* game);
@@ -269,8 +274,7 @@ int Benchmark2(const Game* game, int minSeconds = 6);
 long BenchmarkRounds(const Game* game, int byText, long rounds);
 
 // ---------------------------------------------------------------- timecontrol
-// The engine's clock lives here, not in the Game: the record's clock fields
-// are set up with every position and no longer read.
+// The engine's clock lives here, not in the Game.
 
 // A time control: movesPerControl moves in baseMs, and incrementMs more
 // after every move. 0 moves: the rest of the game is one control.

@@ -6,13 +6,6 @@
 #include "boardcore.h"
 #include "game.h"
 
-static void SetDefaultClock(Game* game) {
-  game->movesPerControl = 40;
-  game->baseTime = 7200;
-  game->increment = 0;
-  game->timeLeft = 7200;
-}
-
 void InitGame(Game* game) {
   static const PieceCode backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
   // List order: king, queen, rooks a and h, knights b and g, bishops c and f.
@@ -37,7 +30,6 @@ void InitGame(Game* game) {
   game->sideToMove = 0;
   game->epFile = -1;
   game->ply = 0;
-  SetDefaultClock(game);
   SyncBoardCore(game);
 }
 
@@ -120,7 +112,6 @@ void InitGameFromFen(Game* game, const char* placement, const char* side, const 
   }
   game->sideToMove = side[0] == 'w' ? 0 : 1;
   game->ply = (int32_t)PlyFromFen(side, fullmoveNumber);
-  SetDefaultClock(game);
 
   game->epFile = -1;
   if (enPassant[0] >= 'a' && enPassant[0] <= 'h' && EpFileFits(game, enPassant[0] - 'a'))

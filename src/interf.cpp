@@ -92,6 +92,12 @@ void PrintPieces(Game game) {
   printf(" \n");
 }
 
+void PrintListFault(const Game* game) {
+  if (KingLeadsTheList(game)) return;
+  printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
+  PrintPieces(*game);
+}
+
 // Lists the half-moves since the history's beginning, by their real numbers.
 void PrintHist(Game game) {
   int first = historyStart.ply + 1;
@@ -264,9 +270,8 @@ static int ReadMoveLine(FILE* file, int* number, char* word, int wordSize) {
 // A replayed move must be a coordinate move of at most five characters,
 // legal in the replayed position, with a promotion letter where one is needed.
 static int ReplayableMove(const char* word, const Game* game) {
-  if (strlen(word) > 5 || !IsMoveStr(word)) return 0;
-  if (game->ply >= MAX_GAME_PLY) return 0;
-  return IsPossible(word, game, 0) && IsLegal(word, game, 0);
+  if (strlen(word) > 5 || game->ply >= MAX_GAME_PLY) return 0;
+  return IsPlayableMoveStr(word, game);
 }
 
 // Replays the game file onto game, which stands at the start position. Lines

@@ -8,7 +8,11 @@
 int CompleteLine(const Game* root, Move* line, int length, int depth, Move* history) {
   if (length <= 0 || length >= depth || length >= LINE_PLIES) return length;
   Game position = *root;
-  for (int i = 0; i < length; i++) PlayOnCopy(&position, line[i], &position, history);
+  for (int i = 0; i < length; i++) {
+    Game next;
+    PlayOnCopy(&position, line[i], &next, history);
+    position = next;
+  }
   Move moves[MOVE_LIST_SIZE];
   int n = MoveGen(&position, moves, 0);
   if (n == 0) return length;

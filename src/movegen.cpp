@@ -3,8 +3,6 @@
 // shapes of the pieces' moves, in the same order as ever; which of them are
 // legal is read from the check and pin facts of the position, worked out once
 // per list, and only castling and en passant go through the full legality test.
-#include <cstdio>
-
 #include "boardcore.h"
 #include "game.h"
 #include "movestages.h"
@@ -33,9 +31,7 @@ void ReadFacts(const Game* game, NodeFacts* facts) {
   facts->pinned = pinned;
   int kingsTouch = KingsTouch(square, otherKing);
   facts->inCheck = checkers != 0 || kingsTouch;
-  Bitboard ends = ~Bitboard(0);
-  if (kingsTouch || (checkers & (checkers - 1))) ends = 0;  // only the king can move
-  else if (checkers) ends = checkers | kAttack.between[square][__builtin_ctzll(checkers)];
+  Bitboard ends = kingsTouch ? 0 : EvasionSquares(checkers, square);  // 0: only the king moves
   facts->targets = ~own & ~game->kindBits[KING - 1] & ends;
 }
 
@@ -85,15 +81,18 @@ void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence) {
       stream->capturesOnly ? stream->facts.enemy & ~game->kindBits[KING - 1] : ~Bitboard(0);
   stream->stage = 0;
   stream->entry = 1;
-  // Without a king in its first entry the list comes whole, as its warning goes with it.
-  const PieceEntry& king = game->sideToMove == 0 ? game->whitePieces[0] : game->blackPieces[0];
-  stream->wholeList = king.kind != KING && king.kind != -KING;
+  // A list without a king in its first entry has gone wrong: it comes whole.
+  stream->wholeList = !KingLeadsTheList(game);
 }
 
 int NextMoves(const Game* game, MoveStream* stream, Move* list, int count) {
   Output out = {list, count, 0};
   Advance(game, stream, &out, !stream->wholeList);
   return out.count;
+}
+
+int KingLeadsTheList(const Game* game) {
+  return KingLeadsTheList(game->sideToMove == 0 ? game->whitePieces : game->blackPieces);
 }
 
 // A whole list is one walk, with no stream to carry on.
@@ -115,6 +114,21 @@ int SMoveGen(const Game* game, Move* list) {
 
 // ---------------------------------------------------------------- any legal move
 
+// Whether one of sliders, moving along straight lines or diagonals, reaches
+// one of targets; a pinned one only along the line of its pin.
+template <bool kStraight>
+static inline int SliderCanMove(Bitboard sliders, Bitboard occupied, Bitboard targets,
+                                Bitboard pinned, int kingSquare) {
+  while (sliders) {
+    int from = __builtin_ctzll(sliders);
+    sliders &= sliders - 1;
+    Bitboard allowed = Bit(from) & pinned ? targets & kAttack.line[kingSquare][from] : targets;
+    Bitboard reached = kStraight ? RookAttacks(from, occupied) : BishopAttacks(from, occupied);
+    if (reached & allowed) return 1;
+  }
+  return 0;
+}
+
 // Whether a piece other than the king has a legal move, given the checkers
 // (at most one) and the pinned pieces.
 static int OtherPieceCanMove(const Bitboard colours[2], const Bitboard kinds[6], int side,
@@ -122,8 +136,7 @@ static int OtherPieceCanMove(const Bitboard colours[2], const Bitboard kinds[6],
   Bitboard own = colours[side], enemy = colours[1 - side];
   Bitboard occupied = own | enemy;
   Bitboard queens = kinds[QUEEN - 1];
-  Bitboard targets = ~own & ~kinds[KING - 1];
-  if (checkers) targets &= checkers | kAttack.between[kingSquare][__builtin_ctzll(checkers)];
+  Bitboard targets = ~own & ~kinds[KING - 1] & EvasionSquares(checkers, kingSquare);
   // A pinned knight never moves; a pinned slider or pawn only along its line.
   Bitboard knights = kinds[KNIGHT - 1] & own & ~pinned;
   while (knights) {
@@ -131,20 +144,10 @@ static int OtherPieceCanMove(const Bitboard colours[2], const Bitboard kinds[6],
     knights &= knights - 1;
     if (kAttack.knight[from] & targets) return 1;
   }
-  Bitboard diagonal = (kinds[BISHOP - 1] | queens) & own;
-  while (diagonal) {
-    int from = __builtin_ctzll(diagonal);
-    diagonal &= diagonal - 1;
-    Bitboard allowed = Bit(from) & pinned ? targets & kAttack.line[kingSquare][from] : targets;
-    if (BishopAttacks(from, occupied) & allowed) return 1;
-  }
-  Bitboard straight = (kinds[ROOK - 1] | queens) & own;
-  while (straight) {
-    int from = __builtin_ctzll(straight);
-    straight &= straight - 1;
-    Bitboard allowed = Bit(from) & pinned ? targets & kAttack.line[kingSquare][from] : targets;
-    if (RookAttacks(from, occupied) & allowed) return 1;
-  }
+  if (SliderCanMove<false>((kinds[BISHOP - 1] | queens) & own, occupied, targets, pinned,
+                           kingSquare) ||
+      SliderCanMove<true>((kinds[ROOK - 1] | queens) & own, occupied, targets, pinned, kingSquare))
+    return 1;
   Bitboard pawns = kinds[PAWN - 1] & own;
   const Bitboard notFileA = 0xfefefefefefefefeULL, notFileH = 0x7f7f7f7f7f7f7f7fULL;
   while (pawns) {
@@ -176,8 +179,7 @@ static int KingCanStep(const Bitboard colours[2], const Bitboard kinds[6], int s
   while (steps) {
     int to = __builtin_ctzll(steps);
     steps &= steps - 1;
-    Bitboard after = (occupied & ~Bit(kingSquare)) | Bit(to);
-    if (!KingSquareAttacked(colours, kinds, side, to, after, Bit(to), otherKing)) return 1;
+    if (KingStepIsSafe(colours, kinds, side, kingSquare, to, occupied, otherKing)) return 1;
   }
   return 0;
 }
@@ -201,14 +203,5 @@ int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, i
 
 int UnpinnableMoveExists(Bitboard own, Bitboard occupied, const Bitboard kinds[6], int side,
                          int kingSquare) {
-  Bitboard offLines = ~(kAttack.straightLines[kingSquare] | kAttack.diagonalLines[kingSquare]);
-  Bitboard open = ~own & ~kinds[KING - 1];
-  Bitboard knights = kinds[KNIGHT - 1] & own & offLines;
-  while (knights) {
-    if (kAttack.knight[__builtin_ctzll(knights)] & open) return 1;
-    knights &= knights - 1;
-  }
-  Bitboard pawns = kinds[PAWN - 1] & own & offLines;
-  Bitboard steps = side == 0 ? pawns << 8 : pawns >> 8;
-  return (steps & ~occupied) != 0;
+  return FreePawns(own, occupied, kinds, side, kingSquare) || FreeKnights(own, kinds, kingSquare);
 }

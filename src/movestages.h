@@ -3,8 +3,6 @@
 // nodes whose children are leaves.
 #pragma once
 
-#include <cstdio>
-
 #include "boardcore.h"
 #include "game.h"
 #include "movestream.h"
@@ -237,9 +235,8 @@ int KingMoves(const Game* game, const NodeFacts& facts, Sink* out, Bitboard mask
     if (!OnBoard(tf, tr)) continue;
     int to = SquareOf(tf, tr);
     if (!(allowed & Bit(to))) continue;
-    Bitboard occupied = (facts.occupied & ~Bit(from)) | Bit(to);
-    if (KingSquareAttacked(game->colourBits, game->kindBits, facts.side, to, occupied, Bit(to),
-                           facts.otherKing))
+    if (!KingStepIsSafe(game->colourBits, game->kindBits, facts.side, from, to, facts.occupied,
+                        facts.otherKing))
       continue;
     if (out->Add(f, r, tf, tr, 0)) return 1;
   }
@@ -320,12 +317,10 @@ struct PawnAndKnightFilter {
 };
 
 // The king's moves come last, from the list's first entry; without a king
-// there the list has gone wrong, and says so.
-inline int KingLeadsTheList(const Game* game, const PieceEntry* pieces) {
-  if (pieces[0].kind == KING || pieces[0].kind == -KING) return 1;
-  printf("# DEBUG: Nulta figura != KRAL ??? BUG!\n");
-  PrintPieces(*game);
-  return 0;
+// there the list has gone wrong and the king gets no moves (the console's
+// views tell of it: PrintListFault).
+inline int KingLeadsTheList(const PieceEntry* pieces) {
+  return pieces[0].kind == KING || pieces[0].kind == -KING;
 }
 
 // How a stage of the stream ended: walked to its end, stopped because
@@ -391,7 +386,7 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
     if (stage == kKingStage) {
       step++;  // the king's moves come at once, and only from a list led by its king
       const PieceEntry* pieces = s->facts.side == 0 ? game->whitePieces : game->blackPieces;
-      if (!KingLeadsTheList(game, pieces)) break;
+      if (!KingLeadsTheList(pieces)) break;
       if (KingMoves(game, s->facts, out, s->mask, s->capturesOnly)) end = kFirstOnlyStored;
       else if (oneChunk && out->Count() > start) end = kChunkHanded;
       continue;
@@ -488,7 +483,7 @@ inline int WalkStagesFrom(const Game* game, const MoveStream& s, Sink* out, cons
         if (!filter.PassesOver(w.pieces[entry]) && PawnOrKnightMoves(game, s, out, w.pieces[entry]))
           return 1;
     } else {
-      if (!KingLeadsTheList(game, w.pieces)) return 0;
+      if (!KingLeadsTheList(w.pieces)) return 0;
       if (KingMoves(game, s.facts, out, s.mask, s.capturesOnly)) return 1;
     }
     return WalkStagesFrom<kStep + 1>(game, s, out, w);

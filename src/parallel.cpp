@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "copymake.h"
 #include "line.h"
 #include "movestream.h"
 #include "search.h"

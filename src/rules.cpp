@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "boardcore.h"
+#include "copymake.h"
 #include "game.h"
 #include "testonly.h"
 
@@ -39,24 +40,6 @@ int InCheck(int side, const Game* game) {
   return KingSquareAttacked(game->colourBits, game->kindBits, side, SquareOf(king.file, king.rank),
                             game->colourBits[0] | game->colourBits[1], 0,
                             SquareOf(other.file, other.rank));
-}
-
-// Takes the piece of code off square in the bitboards, if there is one.
-static void LiftBits(Bitboard colours[2], Bitboard kinds[6], int square, PieceCode code) {
-  if (code == 0) return;
-  Bitboard keep = ~(Bitboard(1) << square);
-  colours[code > 0 ? 0 : 1] &= keep;
-  int kind = code > 0 ? code : -code;
-  if (kind <= KING) kinds[kind - 1] &= keep;
-}
-
-// Puts a piece of code on square in the bitboards, if there is one.
-static void DropBits(Bitboard colours[2], Bitboard kinds[6], int square, PieceCode code) {
-  if (code == 0) return;
-  Bitboard bit = Bitboard(1) << square;
-  colours[code > 0 ? 0 : 1] |= bit;
-  int kind = code > 0 ? code : -code;
-  if (kind <= KING) kinds[kind - 1] |= bit;
 }
 
 // Whether the king of side stands attacked once move is played on game. Only
@@ -145,14 +128,6 @@ static void Report(int report, const char* reason, const char* text) {
   if (report) printf("# Illegal move (%s): %s\n", reason, text);
 }
 
-static Move MoveFromText(const char* text) {
-  Move move;
-  StrToSqr(text, &move.from);
-  StrToSqr(text + 2, &move.to);
-  move.promotion = 0;
-  return move;
-}
-
 // The king rule: a step to a neighbouring square, or castling.
 static int KingCanMove(const Move* move, const Game* game) {
   int df = move->to.file - move->from.file;
@@ -203,7 +178,7 @@ static inline int BelongsToSide(PieceCode code, int side) {
 }
 
 int IsPossible(const char* text, const Game* game, int report) {
-  Move move = MoveFromText(text);
+  Move move = StrToMove(text);
   PieceCode p = game->board[move.from.file][move.from.rank];
   if (p == 0) {
     Report(report, "nothing to move", text);
@@ -267,9 +242,11 @@ static int LegalMove(const Move& move, const Game* game, int report, const char*
 }
 
 int IsLegal(const char* text, const Game* game, int report) {
-  Move move = MoveFromText(text);
-  move.promotion = (uint8_t)(text[4] != 0 ? StrToPrm(text + 4) : 0);
-  return LegalMove(move, game, report, text);
+  return LegalMove(StrToMove(text), game, report, text);
+}
+
+int IsPlayableMoveStr(const char* text, const Game* game) {
+  return IsMoveStr(text) && IsPossible(text, game, 0) && IsLegal(text, game, 0);
 }
 
 int IsLegalMove(const Move* move, const Game* game) {
@@ -279,23 +256,17 @@ int IsLegalMove(const Move* move, const Game* game) {
 // ---------------------------------------------------------------- piece lists
 
 int FindPiece(Square square, const Game* game, const PieceEntry* list, int* index) {
-  PieceCode code = game->board[square.file][square.rank];
-  if (code == 0) return 0;  // an empty square must never match a free entry
-  for (int i = 0; i < 16; i++) {
-    if (list[i].kind == code && list[i].file == square.file && list[i].rank == square.rank) {
-      *index = i;
-      return 1;
-    }
-  }
-  return 0;
+  int i = FindEntry(list, game->board[square.file][square.rank], square.file, square.rank);
+  if (i < 0) return 0;
+  *index = i;
+  return 1;
 }
 
 void RemovePiece(PieceEntry* list) {
   int i = 0;
   while (i < 16 && list[i].kind != 0) i++;
   if (i == 16) InternalError("Internal error (%s, line %d)\n", "rules", kPieceListFull);
-  for (; i < 15; i++) list[i] = list[i + 1];
-  list[15].kind = 0;
+  TakeEntry(list, list, i);
 }
 
 // ---------------------------------------------------------------- quiescence

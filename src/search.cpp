@@ -12,10 +12,9 @@
 #include "line.h"
 #include "movestream.h"
 #include "parallel.h"
-#include "testonly.h"
 
 int SIQ = 0;
-int walkLeaves = 1;
+SearchSummary lastSearch;
 
 // The front end's count: the nodes of its finished searches, and the record
 // of the one running now. Only the front end's thread reads and writes them.
@@ -49,7 +48,7 @@ void OpenSearch(SearchState* search, SearchSettings settings, const MoveBudget& 
 }
 
 void BeginLiveSearch(SearchState* search) {
-  OpenSearch(search, {SIQ, walkLeaves}, moveBudget, 1);
+  OpenSearch(search, {SIQ}, moveBudget, 1);
   memcpy(search->history, historie, sizeof search->history);
   JoinHelpers(search);
   liveSearch = search;

@@ -12,7 +12,9 @@
 // What a search reads and never changes.
 struct SearchSettings {
   int siq;         // the capture search's limit, as SIQ: 0 none, -k up to k plies
-  int walkLeaves;  // 1: the nodes above the leaves are walked without lists (frontier)
+  // 1: the nodes above the leaves are walked without lists (frontier); the
+  // front end's searches always walk them, a test may compare with 0.
+  int walkLeaves = 1;
 };
 
 struct SearchState {
@@ -56,8 +58,8 @@ int SilentAlphaBeta(SearchState* search, const Game* game, int depth, int alpha,
 // BestMove2 on a record of its own.
 int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbose, int maxDepth);
 
-// The front end's searches: a record from the global settings (SIQ, the walk
-// switch, moveBudget) that searchNodes counts while it runs; at its end its
+// The front end's searches: a record from the global settings (SIQ,
+// moveBudget) that searchNodes counts while it runs; at its end its
 // nodes join the count and its lines the shared history, as if the search
 // had written them there.
 void BeginLiveSearch(SearchState* search);

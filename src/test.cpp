@@ -23,7 +23,7 @@ static int OneRound(const Game* game, int byText) {
       MakeMoveStr(text, &copy);
       QuickEvaluate(&copy);
     } else {
-      ScoreAfterMove(game, list[i], 1, MATE_SCORE + 1, &context);
+      ScoreAfterMove(game, list[i], 1, MATE_SCORE + 1, &context, historie);
     }
   }
   return n;

@@ -17,9 +17,4 @@ void RemovePiece(PieceEntry* list);
 // piece other than a king, or the side to move is in check.
 int SMove(const Game* game, const Move* move);
 
-// search: whether the front end's searches walk the nodes above their leaves
-// with ScoreFrontier and ScoreCaptureLeaves (1, the default) or list their
-// moves (0, for tests that compare the two).
-extern int walkLeaves;
-
 #endif

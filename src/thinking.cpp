@@ -28,7 +28,7 @@ int ExpectedReply(const Game* game, const char* expected, char* reply) {
   // it can take minutes, so the next command stops it: that command comes
   // first, and the search starts again after it if pondering is still due.
   static SearchState search;
-  OpenSearch(&search, {SIQ, walkLeaves}, EndlessPlan(REPLY_SEARCH_DEPTH), 0);
+  OpenSearch(&search, {SIQ}, EndlessPlan(REPLY_SEARCH_DEPTH), 0);
   search.yieldsToInput = 1;
   int r = ChooseMove(&search, game, reply, 0, REPLY_SEARCH_DEPTH);
   if (search.aborted) return -1;

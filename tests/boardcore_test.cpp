@@ -6,11 +6,14 @@
 #include <malloc.h>
 
 #include <cstring>
+#include <memory>
 
 #include "boardcore.h"
+#include "copymake.h"
 #include "frontier.h"
 #include "helpers.h"
 #include "movestream.h"
+#include "search.h"
 #include "testonly.h"
 
 using namespace velmo_test;
@@ -87,14 +90,15 @@ int CheckPosition(const Game& game, const std::string& where) {
     MakeMove(list[i], &made);
     Game copied;
     std::memset(&copied, 0x5A, sizeof copied);
-    PlayOnCopy(&game, list[i], &copied);
+    PlayOnCopy(&game, list[i], &copied, historie);
     expect(std::memcmp(&made, &copied, sizeof made) == 0,
            "PlayOnCopy differs from MakeMove" + move);
     expect(BoardCoreMatches(&made), "kept state drifts" + move);
     historie[game.ply + 1] = Move{};
-    expect(ScoreAfterMove(&game, list[i], 1) == Evaluate(&made), "ScoreAfterMove differs" + move);
+    expect(ScoreAfterMove(&game, list[i], 1, MATE_SCORE + 1, nullptr, historie) ==
+               Evaluate(&made), "ScoreAfterMove differs" + move);
     expect(Text(historie[game.ply + 1]) == Text(list[i]), "the history misses the move" + move);
-    expect(ScoreAfterMove(&game, list[i], 0) == EvaluateM(&made),
+    expect(ScoreAfterMove(&game, list[i], 0, MATE_SCORE + 1, nullptr, historie) == EvaluateM(&made),
            "ScoreAfterMove without moves differs" + move);
     if (failures) break;
   }
@@ -232,16 +236,12 @@ std::ostream& operator<<(std::ostream& out, const WalkOutcome& o) {
 }
 
 WalkOutcome Walk(const Game& game, int walk, int siq, int depth, int alpha, int beta) {
-  walkLeaves = walk;
-  SIQ = siq;
-  historie[game.ply + 1] = Move{};
-  long long before = searchNodes;
-  int value = depth >= 1 ? AlphaBeta(&game, depth, alpha, beta)
-                         : SilentAlphaBeta(&game, depth, alpha, beta, 0);
-  WalkOutcome outcome = {value, searchNodes - before, Text(historie[game.ply + 1])};
-  walkLeaves = 1;
-  SIQ = 0;
-  return outcome;
+  auto search = std::make_unique<SearchState>();
+  OpenSearch(search.get(), {siq, walk}, moveBudget, 0);
+  search->history[game.ply + 1] = Move{};
+  int value = depth >= 1 ? AlphaBeta(search.get(), &game, depth, alpha, beta)
+                         : SilentAlphaBeta(search.get(), &game, depth, alpha, beta, 0);
+  return {value, search->nodes, Text(search->history[game.ply + 1])};
 }
 
 int CompareWalks(const Game& game, const std::string& where) {

@@ -12,23 +12,6 @@ using namespace velmo_test;
 
 namespace {
 
-// Runs the binary with arguments in dir, standard input holding "quit".
-RunResult RunWithArguments(const TempDir& dir, const std::string& arguments) {
-  std::string out = (dir.path.parent_path() / (dir.path.filename().string() + ".out")).string();
-  std::string err = out + ".err";
-  std::string command = "cd '" + dir.path.string() +
-                        "' && echo quit | timeout 60 '" VELMO_BINARY "' " + arguments + " > '" +
-                        out + "' 2> '" + err + "'";
-  int raw = std::system(command.c_str());
-  RunResult result;
-  result.out = ReadWholeFile(out);
-  result.err = ReadWholeFile(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
-}
-
 bool FolderEmpty(const TempDir& dir) {
   return std::filesystem::is_empty(dir.path);
 }
@@ -51,7 +34,7 @@ TEST(CommandLine, AnswersAndWritesNothing) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    RunResult r = RunWithArguments(dir, c.arguments);
+    RunResult r = RunEngineIn(dir, "quit\n", 60, c.arguments);
     EXPECT_EQ(r.status, c.status) << c.arguments;
     EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out))) << c.arguments << ":\n" << r.out;
     EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << c.arguments << ":\n" << r.err;
@@ -64,7 +47,7 @@ TEST(CommandLine, AnswersAndWritesNothing) {
 TEST(CommandLine, BenchPrintsTheSignatureAndNodesLast) {
   TempDir dir;
   dir.Write("velmo.bk", "e2e4 e7e5 #\n");  // a book changes nothing
-  RunResult r = RunWithArguments(dir, "bench");
+  RunResult r = RunEngineIn(dir, "quit\n", 60, "bench");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   std::vector<std::string> lines = Lines(r.out);
@@ -78,7 +61,7 @@ TEST(CommandLine, BenchPrintsTheSignatureAndNodesLast) {
 
 TEST(CommandLine, NoArgumentsIsASession) {
   TempDir dir;
-  RunResult r = RunWithArguments(dir, "");
+  RunResult r = RunEngineIn(dir, "quit\n", 60, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string(kBanner) + kNoBook);
   EXPECT_EQ(dir.FilesEndingWith(".log").size(), 2u);

@@ -55,14 +55,10 @@ std::string SaveCaptured(const Game& game, const std::string& path) {
   return testing::internal::GetCapturedStdout();
 }
 
-// Replays path onto game, which first gets a clock and a position unlike the
-// start so that the reset shows.
+// Replays path onto game, which first gets a position unlike the start so
+// that the reset shows.
 std::string OpenCaptured(Game* game, const std::string& path) {
   *game = FromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 30");
-  game->movesPerControl = 5;
-  game->baseTime = 60;
-  game->increment = 3;
-  game->timeLeft = 11;
   testing::internal::CaptureStdout();
   OpenFile(game, path.c_str());
   fflush(stdout);
@@ -78,13 +74,6 @@ void ExpectSamePosition(const Game& expected, const Game& actual) {
   EXPECT_EQ(expected.sideToMove, actual.sideToMove);
   EXPECT_EQ(expected.epFile, actual.epFile);
   EXPECT_EQ(expected.ply, actual.ply);
-}
-
-void ExpectDefaultClock(const Game& game) {
-  EXPECT_EQ(40, game.movesPerControl);
-  EXPECT_EQ(7200, game.baseTime);
-  EXPECT_EQ(0, game.increment);
-  EXPECT_EQ(7200, game.timeLeft);
 }
 
 std::string Opened(const std::string& path) {
@@ -228,7 +217,6 @@ const char* kLiveMoves = "d2d4 d7d5 c2c4";
 Game LiveGame() {
   Game game = StartGame();
   Play(&game, kLiveMoves);
-  game.timeLeft = 11;
   return game;
 }
 
@@ -342,16 +330,13 @@ TEST_P(OpenBadFile, ReportsTheLineAndOpensOnlyAPlayableFile) {
   if (c.played == nullptr) {
     EXPECT_EQ(c.messages + "# " + path + " not opened.\n", out);
     Game untouched = FromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 30");
-    EXPECT_EQ(0, std::memcmp(untouched.board, game.board, sizeof game.board));
-    EXPECT_EQ(untouched.ply, game.ply);
-    EXPECT_EQ(11, game.timeLeft);
+    EXPECT_EQ(0, std::memcmp(&untouched, &game, sizeof game));
     return;
   }
   EXPECT_EQ(c.messages + Opened(path), out);
   Game expected = StartGame();
   Play(&expected, c.played);
   EXPECT_EQ(0, std::memcmp(&expected, &game, sizeof game));
-  ExpectDefaultClock(game);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -202,16 +203,17 @@ inline std::string ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
-// Runs the velmo binary in dir with script as its standard input.
+// Runs the velmo binary in dir with script as its standard input and
+// arguments (blank-separated) on its command line.
 inline RunResult RunEngineIn(const TempDir& dir, const std::string& script,
-                             int timeoutSeconds = 120) {
+                             int timeoutSeconds = 120, const std::string& arguments = "") {
   std::string in = (dir.path / ".stdin").string();
   std::string out = (dir.path / ".stdout").string();
   std::string err = (dir.path / ".stderr").string();
   std::ofstream(in) << script;
   std::string command = "cd '" + dir.path.string() + "' && timeout " +
-                        std::to_string(timeoutSeconds) + " '" VELMO_BINARY "' < '" + in + "' > '" +
-                        out + "' 2> '" + err + "'";
+                        std::to_string(timeoutSeconds) + " '" VELMO_BINARY "' " + arguments +
+                        " < '" + in + "' > '" + out + "' 2> '" + err + "'";
   int raw = std::system(command.c_str());
   RunResult result;
   result.out = ReadWholeFile(out);
@@ -368,6 +370,55 @@ inline std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// Reads the engine's lines until one matches; false when none comes within
+// timeoutMs. seen, when given, keeps every line read; found, the matching one.
+template <typename Match>
+bool ReadUntilMatch(Engine* engine, Match matches, std::vector<std::string>* seen, int timeoutMs,
+                    std::string* found = nullptr) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string line;
+  for (;;) {
+    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                   deadline - std::chrono::steady_clock::now())
+                   .count();
+    if (left <= 0 || !engine->ReadLine(&line, left)) return false;
+    if (seen) seen->push_back(line);
+    if (matches(line)) {
+      if (found) *found = line;
+      return true;
+    }
+  }
+}
+
+// ReadUntilMatch of the first line that starts with prefix.
+inline bool ReadUntil(Engine* engine, const std::string& prefix, std::vector<std::string>* seen,
+                      int timeoutMs, std::string* found = nullptr) {
+  return ReadUntilMatch(
+      engine, [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, seen, timeoutMs,
+      found);
+}
+
+// The lines of lines that start with prefix.
+inline int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+  return (int)std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// The words of a line without the named fields and their values (a field
+// that ends the line stays).
+inline std::string Without(const std::string& line, const std::vector<std::string>& fields) {
+  std::vector<std::string> w = Split(line);
+  std::string out;
+  for (size_t i = 0; i < w.size(); i++) {
+    if (std::find(fields.begin(), fields.end(), w[i]) != fields.end() && i + 1 < w.size()) {
+      i++;
+      continue;
+    }
+    out += (out.empty() ? "" : " ") + w[i];
+  }
   return out;
 }
 

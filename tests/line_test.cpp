@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "helpers.h"
 #include "line.h"
-#include "testonly.h"
+#include "search.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Searched {
   std::vector<std::string> line;
 };
 
+// The front end's search, whose nodes above the leaves are walked.
 Searched Search(const Game& game, int depth) {
   char text[6] = {0};
   moveBudget = PlanMove(std::data({SearchLimits{0, 0, 0, 0, 0, 1}}));
@@ -37,12 +39,19 @@ Searched Search(const Game& game, int depth) {
   return {lastSearch.score, text, Texts(lastSearch.line, lastSearch.lineLength)};
 }
 
+// The same search on a record of its own whose nodes above the leaves list their moves.
+Searched SearchListed(const Game& game, int depth) {
+  char text[6] = {0};
+  auto search = std::make_unique<SearchState>();
+  OpenSearch(search.get(), {SIQ, 0}, PlanMove(std::data({SearchLimits{0, 0, 0, 0, 0, 1}})), 0);
+  EXPECT_GT(ChooseMove(search.get(), &game, text, 0, depth), 0);
+  const SearchSummary& s = search->summary;
+  return {s.score, text, Texts(s.line, s.lineLength)};
+}
+
 class Line : public testing::Test {
  protected:
-  void TearDown() override {
-    SIQ = 0;
-    walkLeaves = 1;
-  }
+  void TearDown() override { SIQ = 0; }
 };
 
 // Without the capture search a leaf is scored where it stands, so the line
@@ -77,10 +86,8 @@ TEST_F(Line, TheSameWhetherLeavesAreWalkedOrListed) {
     for (int depth = 2; depth <= 4; depth++) {
       SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth));
       Game game = FromFen(fen);
-      walkLeaves = 1;
       Searched walked = Search(game, depth);
-      walkLeaves = 0;
-      Searched listed = Search(game, depth);
+      Searched listed = SearchListed(game, depth);
       EXPECT_EQ(walked.line, listed.line);
       EXPECT_EQ(walked.score, listed.score);
     }

@@ -344,18 +344,21 @@ TEST(MoveGen, SlidingPiecesBehindAFreeEntryStillMove) {
       0);
 }
 
+// The fault shows in the result alone: no king moves, and nothing printed
+// (the console's PrintListFault tells of it).
 TEST(MoveGen, NoKingInFirstEntryListsNoKingMoves) {
   Game game = FromFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  EXPECT_TRUE(KingLeadsTheList(&game));
   game.whitePieces[0].kind = 0;
+  EXPECT_FALSE(KingLeadsTheList(&game));
   Move list[MOVE_LIST_SIZE];
   testing::internal::CaptureStdout();
   int n = MoveGen(&game, list, 0);
+  int captures = SMoveGen(&game, list + n);
   fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(Texts(list, n), Split("a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8"));
-  EXPECT_EQ(out.rfind("# DEBUG: Nulta figura != KRAL ??? BUG!\nDEBUG: Pozice vsech figur:\n", 0),
-            0u)
-      << out;
+  EXPECT_EQ(captures, 0);
 }
 
 // ---------------------------------------------------------------- sliding-piece generators

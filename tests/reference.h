@@ -429,10 +429,6 @@ inline ::testing::AssertionResult SameState(const Game& g, const Position& p) {
       {"epFile", g.epFile, p.board.ep < 0 ? -1 : FileOf(p.board.ep)},
       {"sideToMove", g.sideToMove, p.board.side},
       {"ply", g.ply, p.ply},
-      {"movesPerControl", g.movesPerControl, 40},
-      {"baseTime", g.baseTime, 7200},
-      {"increment", g.increment, 0},
-      {"timeLeft", g.timeLeft, 7200},
   };
   for (const Field& f : fields)
     if (f.got != f.want) problems << f.name << " " << f.got << " not " << f.want << "; ";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -45,10 +46,10 @@ struct Searched {
 
 Searched Search(const Case& c, int maxDepth) {
   Game game = FromFen(c.fen);
-  // A control so long that only the depth limit or a mate ends the
-  // deepening, however slow the build or busy the machine.
-  game.movesPerControl = 1;
-  game.baseTime = 2000000000;
+  // An endless plan: only the depth limit or a mate ends the deepening,
+  // however slow the build or busy the machine.
+  const MoveBudget saved = moveBudget;
+  moveBudget = PlanMove(std::data({SearchLimits{0, 0, 0, 0, 0, 1}}));
   SIQ = c.siq;
   char text[8] = {0};
   long long before = searchNodes;
@@ -60,6 +61,7 @@ Searched Search(const Case& c, int maxDepth) {
   s.nodes = searchNodes - before;
   s.move = text;
   SIQ = 0;
+  moveBudget = saved;
   static const std::regex line(R"((\d+) (-?\d+) \d+ (\d+) ([a-h][1-8][a-h][1-8][bnrq]?))");
   for (const std::string& l : Lines(out)) {
     std::smatch m;

@@ -10,7 +10,6 @@
 
 #include "helpers.h"
 #include "search.h"
-#include "testonly.h"
 
 namespace {
 
@@ -58,18 +57,17 @@ Outcome RunOnRecord(const Job& job, int walk) {
   return {text, result, search.summary, search.nodes, search.history[game.ply + 1]};
 }
 
-// The front end's one-thread search of the same job.
-Outcome RunLive(const Job& job, int walk) {
+// The front end's one-thread search of the same job, which walks the nodes
+// above its leaves: a record that lists them must come to the same.
+Outcome RunLive(const Job& job) {
   Game game = FromFen(job.fen);
   SIQ = job.siq;
-  walkLeaves = walk;
   moveBudget = kNoLimit;
   long long before = searchNodes;
   char text[6] = {0};
   int result = BestMove2(&game, text, 0, job.depth);
   Outcome o = {text, result, lastSearch, searchNodes - before, historie[game.ply + 1]};
   SIQ = 0;
-  walkLeaves = 1;
   return o;
 }
 
@@ -77,7 +75,7 @@ TEST(SearchRecord, TwoSearchesSideBySideGiveTheirOneThreadResults) {
   const MoveBudget savedBudget = moveBudget;
   Outcome alone[2];
   for (int j = 0; j < 2; j++) {
-    Outcome live = RunLive(kJobs[j], kWalk[j]);
+    Outcome live = RunLive(kJobs[j]);
     alone[j] = RunOnRecord(kJobs[j], kWalk[j]);
     EXPECT_EQ(alone[j].result, 1) << "job " << j;  // a side search keeps no clock
     live.result = alone[j].result;                 // the live one's counts milliseconds

@@ -42,13 +42,6 @@ std::string ListText(const PieceEntry* list) {
   return text;
 }
 
-void ExpectDefaultClock(const Game& game) {
-  EXPECT_EQ(game.movesPerControl, 40);
-  EXPECT_EQ(game.baseTime, 7200);
-  EXPECT_EQ(game.increment, 0);
-  EXPECT_EQ(game.timeLeft, 7200);
-}
-
 Game Position(const char* placement, const char* side, const char* castling = "-",
               const char* enPassant = "-", const char* fullmove = "1") {
   Game game;
@@ -82,7 +75,6 @@ TEST(InitGame, GarbageBecomesTheStartPosition) {
     EXPECT_EQ(game.sideToMove, 0);
     EXPECT_EQ(game.epFile, -1);
     EXPECT_EQ(game.ply, 0);
-    ExpectDefaultClock(game);
   }
 }
 
@@ -105,16 +97,11 @@ TEST(InitGameFromFen, ListsFollowThePlacementWithTheKingFirst) {
       4);
   EXPECT_EQ(game.whiteCastled, 0);
   EXPECT_EQ(game.blackCastled, 0);
-  ExpectDefaultClock(game);
 }
 
 TEST(InitGameFromFen, ListsAreRebuiltAfterAGameInProgress) {
   Game game = StartGame();
   Play(&game, "e2e4 d7d5 e4d5 d8d5 b1c3");
-  game.movesPerControl = 12;
-  game.baseTime = 34;
-  game.increment = 5;
-  game.timeLeft = 6;
   InitGameFromFen(&game, "4k3/8/8/8/8/8/4P3/4K3", "w", "-", "-", "0", "1");
   EXPECT_EQ(BoardRows(game),
             (std::vector<std::string>{"....k...", "........", "........", "........", "........",
@@ -123,7 +110,6 @@ TEST(InitGameFromFen, ListsAreRebuiltAfterAGameInProgress) {
   EXPECT_EQ(ListText(game.blackPieces), "ke8 . . . . . . . . . . . . . . .");
   EXPECT_EQ(game.ply, 0);
   EXPECT_EQ(game.epFile, -1);
-  ExpectDefaultClock(game);  // an earlier "level" setting is lost
 }
 
 TEST(InitGameFromFen, CharactersNamingNothingArePassedOver) {

@@ -34,18 +34,7 @@ struct Session {
   void Send(const std::string& line) { engine.Send(line); }
   // Reads until a line starting with prefix; false when none comes in time.
   bool Until(const std::string& prefix, std::string* found = nullptr, int timeoutMs = 10000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string line;
-    for (;;) {
-      int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                     .count();
-      if (left <= 0 || !engine.ReadLine(&line, left)) return false;
-      seen.push_back(line);
-      if (line.rfind(prefix, 0) == 0) {
-        if (found) *found = line;
-        return true;
-      }
-    }
+    return ReadUntil(&engine, prefix, &seen, timeoutMs, found);
   }
   // Every line that comes within ms.
   std::vector<std::string> Quiet(int ms) {
@@ -66,11 +55,6 @@ std::vector<std::string> ThinkingLines(const std::vector<std::string>& lines) {
   for (const std::string& l : lines)
     if (IsThinkingLine(l)) out.push_back(l);
   return out;
-}
-
-int Count(const std::vector<std::string>& lines, const std::string& prefix) {
-  return (int)std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
 std::string Word(const std::string& line, size_t n) {
@@ -121,7 +105,7 @@ TEST(Analysis, FollowsThePositionUntilExit) {
   s.Send("ping 3");
   ASSERT_TRUE(s.Until("pong 3"));
   EXPECT_TRUE(ThinkingLines(s.Quiet(300)).empty());  // analysis is over
-  EXPECT_EQ(Count(s.seen, "move "), 0);
+  EXPECT_EQ(CountStarting(s.seen, "move "), 0);
   EXPECT_EQ(s.Quit(), 0);
 }
 
@@ -143,7 +127,7 @@ TEST(Analysis, TheDepthCapEndsItQuietly) {
     s.Send("ping 8");
     ASSERT_TRUE(s.Until("pong 8"));
     EXPECT_LT(MsSince(start), 1000);
-    EXPECT_EQ(Count(s.seen, "move "), 0);
+    EXPECT_EQ(CountStarting(s.seen, "move "), 0);
     EXPECT_EQ(s.Quit(), 0);
   }
 }
@@ -181,7 +165,7 @@ TEST(MoveNow, PlaysTheLastIterationsMoveAndAnswersPingAfterIt) {
   std::vector<std::string> thinking = ThinkingLines(s.seen);
   ASSERT_FALSE(thinking.empty());
   EXPECT_EQ(move.substr(5), Word(thinking.back(), 4));
-  EXPECT_EQ(Count(s.seen, "pong"), 0);  // not before the move
+  EXPECT_EQ(CountStarting(s.seen, "pong"), 0);  // not before the move
   ASSERT_TRUE(s.Until("pong 6", nullptr, 1000));
   EXPECT_EQ(s.Quit(), 0);
 }
@@ -196,9 +180,9 @@ TEST(OwnSearch, CommandsWaitForTheMoveAndRunInOrder) {
                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
            lines.begin();
   };
-  EXPECT_EQ(Count(lines, "move "), 1);
-  EXPECT_EQ(Count(lines, "pong 1"), 1);
-  EXPECT_EQ(Count(lines, "pong 2"), 1);
+  EXPECT_EQ(CountStarting(lines, "move "), 1);
+  EXPECT_EQ(CountStarting(lines, "pong 1"), 1);
+  EXPECT_EQ(CountStarting(lines, "pong 2"), 1);
   EXPECT_LT(at("move "), at("pong 1"));
   EXPECT_LT(at("pong 1"), at("pong 2"));
   EXPECT_EQ(r.status, 0);
@@ -215,7 +199,7 @@ TEST(Limits, SdCapsTheDepthAndNewClearsIt) {
   std::vector<std::string> first(lines.begin(), firstMove), second(firstMove + 1, lines.end());
   EXPECT_EQ(ThinkingLines(first).size(), 2u) << r.out;  // "sd x" left the cap of 2 as it was
   EXPECT_GT(ThinkingLines(second).size(), 2u) << r.out;
-  EXPECT_EQ(Count(lines, "# Error parsing sd command"), 1);
+  EXPECT_EQ(CountStarting(lines, "# Error parsing sd command"), 1);
 }
 
 // "st" thinks for its seconds whatever the level's share; the level's own
@@ -279,7 +263,7 @@ TEST(Ponder, HitBecomesTheMoveAndMissSearchesAgain) {
     ASSERT_TRUE(s.Until("Hint: ", &hint, 2000));
     std::string reply = Word(hint, 1);
     std::vector<std::string> pondering = s.Quiet(500);
-    EXPECT_EQ(Count(pondering, "move "), 0);
+    EXPECT_EQ(CountStarting(pondering, "move "), 0);
     std::string sent = reply;
     if (!hit) sent = reply == "a2a3" ? "h2h3" : "a2a3";
     s.Send(sent);
@@ -329,7 +313,7 @@ TEST(Ponder, StopsForCommandsThatEndItAndAnswersPing) {
     s.Send("ping 9");
     ASSERT_TRUE(s.Until("pong 9", nullptr, 2000));
     EXPECT_LT(MsSince(start), 1000);
-    EXPECT_EQ(Count(s.seen, "move "), 1);  // the engine's first move only
+    EXPECT_EQ(CountStarting(s.seen, "move "), 1);  // the engine's first move only
     // After ping, pondering goes on, and the reply is a hit: the search goes
     // on past its first iteration. After the others no search runs.
     if (command[0] == 'p') {
@@ -380,10 +364,10 @@ TEST(Ponder, TheReplySearchGivesWayToCommands) {
     ASSERT_TRUE(s.Until(std::string("pong ") + (ping + 5), nullptr, 2000));
     EXPECT_LT(MsSince(start), 1000);
   }
-  EXPECT_EQ(Count(s.seen, "Hint: "), 0);
+  EXPECT_EQ(CountStarting(s.seen, "Hint: "), 0);
   s.Send("sply -1");
   ASSERT_TRUE(s.Until("Hint: ", nullptr, 5000));
-  EXPECT_EQ(Count(s.seen, "move "), 1);
+  EXPECT_EQ(CountStarting(s.seen, "move "), 1);
   EXPECT_EQ(s.Quit(), 0);
 }
 
@@ -407,7 +391,7 @@ TEST(UciPonder, HitOrStopEndsIt) {
     s.Send("position startpos moves e2e4 e7e5");
     s.Send("go ponder wtime 2000 btime 2000");
     std::vector<std::string> waiting = s.Quiet(500);
-    EXPECT_EQ(Count(waiting, "bestmove"), 0);
+    EXPECT_EQ(CountStarting(waiting, "bestmove"), 0);
     auto start = Clock::now();
     s.Send(end);
     std::string best;
@@ -433,7 +417,7 @@ TEST(UciPonder, WithoutTheOptionBestmoveNamesNoReplyAndStrayPonderhitIsIgnored) 
   std::string best;
   ASSERT_TRUE(s.Until("bestmove ", &best));
   EXPECT_EQ(Split(best).size(), 2u) << best;
-  EXPECT_EQ(Count(s.seen, "info string"), 0);
+  EXPECT_EQ(CountStarting(s.seen, "info string"), 0);
   EXPECT_EQ(s.Quit(), 0);
 }
 

@@ -11,12 +11,6 @@ namespace {
 
 using namespace velmo_test;
 
-int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0;
-  return n;
-}
-
 // Two threads give the signature of one, and one line more, on where the
 // helpers' time went, just before it.
 TEST(ThreadsBench, TwoThreadsGiveTheSignatureOfOne) {

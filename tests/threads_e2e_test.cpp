@@ -25,58 +25,15 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Reads lines, keeping them in seen, until one matches; false when none
-// comes within the timeout.
-template <typename Match>
-bool ReadUntilMatch(Engine* engine, Match matches, std::vector<std::string>* seen,
-                    int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string line;
-  for (;;) {
-    int left =
-        (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !engine->ReadLine(&line, left)) return false;
-    if (seen) seen->push_back(line);
-    if (matches(line)) return true;
-  }
-}
-
-// Reads lines, keeping them in seen, until one starts with prefix.
-bool ReadUntil(Engine* engine, const std::string& prefix, std::vector<std::string>* seen,
-               int timeoutMs) {
-  return ReadUntilMatch(
-      engine, [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, seen,
-      timeoutMs);
-}
-
 // Reads until a thinking line of the xboard protocol.
 bool ReadThinkingLine(Engine* engine, int timeoutMs) {
   return ReadUntilMatch(engine, IsThinkingLine, nullptr, timeoutMs);
-}
-
-// The words of a line without the values of the named fields.
-std::string Without(const std::string& line, const std::vector<std::string>& fields) {
-  std::vector<std::string> w = Split(line);
-  std::string out;
-  for (size_t i = 0; i < w.size(); i++) {
-    if (std::find(fields.begin(), fields.end(), w[i]) != fields.end() && i + 1 < w.size()) {
-      i++;
-      continue;
-    }
-    out += (out.empty() ? "" : " ") + w[i];
-  }
-  return out;
 }
 
 // A thinking line without its milliseconds (the third field).
 std::string UntimedThinking(const std::string& line) {
   std::vector<std::string> w = Split(line);
   return w[0] + " " + w[1] + " " + w[3] + " " + w[4];
-}
-
-int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-  return (int)std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
 // ---------------------------------------------------------------- the same results at any count

@@ -26,17 +26,7 @@ std::vector<std::string> SessionLines(const std::string& out) {
 // An info line without its time and speed, which vary from run to run, and
 // without its node count when withNodes is false.
 std::string WithoutTiming(const std::string& line, bool withNodes = true) {
-  std::vector<std::string> w = Split(line);
-  std::string out;
-  for (size_t i = 0; i < w.size(); i++) {
-    bool dropped = w[i] == "time" || w[i] == "nps" || (!withNodes && w[i] == "nodes");
-    if (dropped && i + 1 < w.size()) {
-      i++;
-      continue;
-    }
-    out += (out.empty() ? "" : " ") + w[i];
-  }
-  return out;
+  return withNodes ? Without(line, {"time", "nps"}) : Without(line, {"time", "nps", "nodes"});
 }
 
 std::vector<std::string> UntimedSession(const std::string& out, bool withNodes = true) {
@@ -63,22 +53,6 @@ std::vector<std::string> BestMoves(const std::vector<std::string>& lines) {
   for (const std::string& line : lines)
     if (line.rfind("bestmove ", 0) == 0) out.push_back(line.substr(9));
   return out;
-}
-
-// Reads lines until one starts with prefix; false when none comes in time.
-bool ReadUntil(Engine* engine, const std::string& prefix, std::string* found, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string line;
-  for (;;) {
-    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                   deadline - std::chrono::steady_clock::now())
-                   .count();
-    if (left <= 0 || !engine->ReadLine(&line, left)) return false;
-    if (line.rfind(prefix, 0) == 0) {
-      if (found) *found = line;
-      return true;
-    }
-  }
 }
 
 // Plays a script line by line through a live engine in dir, letting each
@@ -309,7 +283,7 @@ TEST(UciGo, TimedSearchesStayWithinTheirBudget) {
     auto start = std::chrono::steady_clock::now();
     engine.Send(c.go);
     std::string best;
-    EXPECT_TRUE(ReadUntil(&engine, "bestmove ", &best, 3000));
+    EXPECT_TRUE(ReadUntil(&engine, "bestmove ", nullptr, 3000, &best));
     EXPECT_LT(MsSince(start), 3000);
     engine.Send("quit");
     EXPECT_EQ(engine.WaitForExit(5000), 0);
@@ -326,13 +300,13 @@ TEST(UciThinking, InfiniteSearchAnswersIsreadyAndStops) {
   engine.Send("position startpos moves e2e4 e7e5");
   engine.Send("go infinite");
   std::string line;
-  EXPECT_FALSE(ReadUntil(&engine, "bestmove", &line, 700)) << line;
+  EXPECT_FALSE(ReadUntil(&engine, "bestmove", nullptr, 700, &line)) << line;
   engine.Send("isready");
-  EXPECT_TRUE(ReadUntil(&engine, "readyok", &line, 3000));
+  EXPECT_TRUE(ReadUntil(&engine, "readyok", nullptr, 3000, &line));
   auto stopped = std::chrono::steady_clock::now();
   engine.Send("stop");
   std::string best;
-  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", &best, 3000));
+  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", nullptr, 3000, &best));
   EXPECT_LT(MsSince(stopped), 3000);
   EXPECT_TRUE(IsMoveStr(best.substr(9).c_str())) << best;
   engine.Send("quit");
@@ -350,9 +324,9 @@ TEST(UciThinking, InfiniteSearchWaitsForStopAfterItEnds) {
     engine.Send(std::string("position fen ") + fens[i]);
     engine.Send("go infinite");
     std::string line;
-    EXPECT_FALSE(ReadUntil(&engine, "bestmove", &line, 500)) << line;
+    EXPECT_FALSE(ReadUntil(&engine, "bestmove", nullptr, 500, &line)) << line;
     engine.Send("stop");
-    ASSERT_TRUE(ReadUntil(&engine, "bestmove ", &line, 3000));
+    ASSERT_TRUE(ReadUntil(&engine, "bestmove ", nullptr, 3000, &line));
     EXPECT_EQ(line, std::string("bestmove ") + moves[i]);
     engine.Send("quit");
     EXPECT_EQ(engine.WaitForExit(5000), 0);
@@ -366,7 +340,7 @@ TEST(UciThinking, QuitEndsASearch) {
   engine.Send("position startpos");
   engine.Send("go infinite");
   std::string line;
-  ASSERT_TRUE(ReadUntil(&engine, "info depth 2", &line, 3000));
+  ASSERT_TRUE(ReadUntil(&engine, "info depth 2", nullptr, 3000, &line));
   engine.Send("quit");
   EXPECT_EQ(engine.WaitForExit(3000), 0);
 }
@@ -381,11 +355,11 @@ TEST(UciThinking, CommandsDuringASearchWaitForIt) {
   engine.Send("position fen 6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1");
   engine.Send("go depth 2");
   std::string line;
-  EXPECT_FALSE(ReadUntil(&engine, "bestmove", &line, 500)) << line;
+  EXPECT_FALSE(ReadUntil(&engine, "bestmove", nullptr, 500, &line)) << line;
   engine.Send("stop");
-  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", &line, 3000));
+  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", nullptr, 3000, &line));
   EXPECT_EQ(line, "bestmove a1a8");
-  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", &line, 3000));
+  ASSERT_TRUE(ReadUntil(&engine, "bestmove ", nullptr, 3000, &line));
   EXPECT_EQ(line, "bestmove a2a1");
   engine.Send("quit");
   EXPECT_EQ(engine.WaitForExit(5000), 0);
@@ -628,7 +602,7 @@ TEST(UciThinking, ADeepCaptureSearchAnswersAtOnce) {
     engine.Send(c.go);
     if (c.during) {
       std::string line;
-      EXPECT_FALSE(ReadUntil(&engine, "bestmove", &line, 300)) << line;
+      EXPECT_FALSE(ReadUntil(&engine, "bestmove", nullptr, 300, &line)) << line;
       start = std::chrono::steady_clock::now();
       engine.Send(c.during);
     }

@@ -23,12 +23,12 @@ std::string Printed(F print) {
 }
 
 // The piece-list view of two lists given as (mark, square) pairs.
-std::string PiecesView(const std::vector<std::pair<const char*, const char*>>& white,
-                       const std::vector<std::pair<const char*, const char*>>& black) {
+std::string PiecesView(const std::vector<std::pair<std::string, std::string>>& white,
+                       const std::vector<std::pair<std::string, std::string>>& black) {
   std::string text = "DEBUG: Pozice vsech figur:\n whiteplayer: ";
-  for (auto& [mark, square] : white) text += std::string(mark) + " :" + square + " ; ";
+  for (auto& [mark, square] : white) text += mark + " :" + square + " ; ";
   text += " \nCERNY: ";
-  for (auto& [mark, square] : black) text += std::string(mark) + " :" + square + " ; ";
+  for (auto& [mark, square] : black) text += mark + " :" + square + " ; ";
   return text + " \n";
 }
 
@@ -70,77 +70,40 @@ TEST(PrintBoard, UnknownCodesShowAsStars) {
   EXPECT_EQ(lines[16], "# 1 |**** N | B | Q | K | B | N | R |");
 }
 
+// The start position's two lists in their order: each entry's letter and the
+// squares of White's and Black's piece there.
+struct StartEntry {
+  const char* letter;
+  const char* white;
+  const char* black;
+};
+const StartEntry kStartLists[16] = {
+    {"K", "e1", "e8"}, {"Q", "d1", "d8"}, {"V", "a1", "a8"}, {"V", "h1", "h8"},
+    {"J", "b1", "b8"}, {"J", "g1", "g8"}, {"S", "c1", "c8"}, {"S", "f1", "f8"},
+    {"P", "a2", "a7"}, {"P", "b2", "b7"}, {"P", "c2", "c7"}, {"P", "d2", "d7"},
+    {"P", "e2", "e7"}, {"P", "f2", "f7"}, {"P", "g2", "g7"}, {"P", "h2", "h7"},
+};
+
+// One side's start list as (mark, square) pairs: White's marks "  X", Black's " *X".
+std::vector<std::pair<std::string, std::string>> StartList(bool white) {
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const StartEntry& e : kStartLists)
+    list.push_back({std::string(white ? "  " : " *") + e.letter, white ? e.white : e.black});
+  return list;
+}
+
 TEST(PrintPieces, StartPositionInListOrder) {
-  std::string expected = PiecesView({{"  K", "e1"},
-                                     {"  Q", "d1"},
-                                     {"  V", "a1"},
-                                     {"  V", "h1"},
-                                     {"  J", "b1"},
-                                     {"  J", "g1"},
-                                     {"  S", "c1"},
-                                     {"  S", "f1"},
-                                     {"  P", "a2"},
-                                     {"  P", "b2"},
-                                     {"  P", "c2"},
-                                     {"  P", "d2"},
-                                     {"  P", "e2"},
-                                     {"  P", "f2"},
-                                     {"  P", "g2"},
-                                     {"  P", "h2"}},
-                                    {{" *K", "e8"},
-                                     {" *Q", "d8"},
-                                     {" *V", "a8"},
-                                     {" *V", "h8"},
-                                     {" *J", "b8"},
-                                     {" *J", "g8"},
-                                     {" *S", "c8"},
-                                     {" *S", "f8"},
-                                     {" *P", "a7"},
-                                     {" *P", "b7"},
-                                     {" *P", "c7"},
-                                     {" *P", "d7"},
-                                     {" *P", "e7"},
-                                     {" *P", "f7"},
-                                     {" *P", "g7"},
-                                     {" *P", "h7"}});
-  EXPECT_EQ(Printed([] { PrintPieces(StartGame()); }), expected);
+  EXPECT_EQ(Printed([] { PrintPieces(StartGame()); }),
+            PiecesView(StartList(true), StartList(false)));
 }
 
 TEST(PrintPieces, CapturedPieceLeavesTheOthersInOrder) {
   Game game = StartGame();
   Play(&game, "e2e4 d7d5 e4d5");
-  std::string expected = PiecesView({{"  K", "e1"},
-                                     {"  Q", "d1"},
-                                     {"  V", "a1"},
-                                     {"  V", "h1"},
-                                     {"  J", "b1"},
-                                     {"  J", "g1"},
-                                     {"  S", "c1"},
-                                     {"  S", "f1"},
-                                     {"  P", "a2"},
-                                     {"  P", "b2"},
-                                     {"  P", "c2"},
-                                     {"  P", "d2"},
-                                     {"  P", "d5"},
-                                     {"  P", "f2"},
-                                     {"  P", "g2"},
-                                     {"  P", "h2"}},
-                                    {{" *K", "e8"},
-                                     {" *Q", "d8"},
-                                     {" *V", "a8"},
-                                     {" *V", "h8"},
-                                     {" *J", "b8"},
-                                     {" *J", "g8"},
-                                     {" *S", "c8"},
-                                     {" *S", "f8"},
-                                     {" *P", "a7"},
-                                     {" *P", "b7"},
-                                     {" *P", "c7"},
-                                     {" *P", "e7"},
-                                     {" *P", "f7"},
-                                     {" *P", "g7"},
-                                     {" *P", "h7"}});
-  EXPECT_EQ(Printed([&] { PrintPieces(game); }), expected);
+  auto white = StartList(true), black = StartList(false);
+  white[12].second = "d5";          // the e-pawn's entry follows it
+  black.erase(black.begin() + 11);  // d7's entry goes, the later ones close up
+  EXPECT_EQ(Printed([&] { PrintPieces(game); }), PiecesView(white, black));
 }
 
 TEST(PrintPieces, MarkFollowsTheCodeNotTheList) {
@@ -149,6 +112,19 @@ TEST(PrintPieces, MarkFollowsTheCodeNotTheList) {
   game.blackPieces[0].kind = 9;       // no piece has this code
   EXPECT_EQ(Printed([&] { PrintPieces(game); }),
             PiecesView({{"  K", "e1"}, {" *Q", "d1"}}, {{"", "e8"}}));
+}
+
+// The generator gives a list without its king in entry 0 no king moves and
+// says nothing; this view tells of the fault, and of a sound list nothing.
+TEST(PrintListFault, ShowsTheListsOnlyWhenTheKingDoesNotLeadThem) {
+  Game game = FromFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  EXPECT_EQ(Printed([&] { PrintListFault(&game); }), "");
+  game.whitePieces[0].kind = 0;
+  EXPECT_EQ(
+      Printed([&] { PrintListFault(&game); }),
+      "# DEBUG: Nulta figura != KRAL ??? BUG!\n" + PiecesView({{"  V", "a1"}}, {{" *K", "e8"}}));
+  game.sideToMove = 1;  // Black's list is sound
+  EXPECT_EQ(Printed([&] { PrintListFault(&game); }), "");
 }
 
 TEST(PrintHist, NumbersHalfMovesFromTheHistoryStart) {
@@ -187,17 +163,13 @@ TEST(PrintMoves, CountThenFourCharacterTexts) {
 
 // The piece-list view of the independent model's lists.
 std::string PiecesOf(const reference::Position& p) {
-  std::vector<std::pair<const char*, const char*>> lists[2];
-  static std::vector<std::string> names;  // keeps the square texts alive
-  names.clear();
-  names.reserve(32);
+  std::vector<std::pair<std::string, std::string>> lists[2];
   for (int colour = 0; colour < 2; colour++)
     for (int i = 0; i < p.counts[colour]; i++) {
       static const char* const marks[2][7] = {{"", "  P", "  S", "  J", "  V", "  Q", "  K"},
                                               {"", " *P", " *S", " *J", " *V", " *Q", " *K"}};
       const reference::Entry& e = p.lists[colour][i];
-      names.push_back(reference::SquareText(e.square));
-      lists[colour].push_back({marks[colour][std::abs(e.kind)], names.back().c_str()});
+      lists[colour].push_back({marks[colour][std::abs(e.kind)], reference::SquareText(e.square)});
     }
   return PiecesView(lists[0], lists[1]);
 }
