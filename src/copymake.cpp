@@ -195,4 +195,3 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history
   if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
-

@@ -198,6 +198,5 @@ int AnyLegalMove(const Bitboard colours[2], const Bitboard kinds[6], int side, i
 
 int UnpinnableMoveExists(Bitboard own, Bitboard occupied, const Bitboard kinds[6], int side,
                          int kingSquare) {
-  return FreePawns(own, occupied, kinds, side, kingSquare) ||
-         FreeKnights(own, kinds, kingSquare);
+  return FreePawns(own, occupied, kinds, side, kingSquare) || FreeKnights(own, kinds, kingSquare);
 }

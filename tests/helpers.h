@@ -396,8 +396,8 @@ bool ReadUntilMatch(Engine* engine, Match matches, std::vector<std::string>* see
 inline bool ReadUntil(Engine* engine, const std::string& prefix, std::vector<std::string>* seen,
                       int timeoutMs, std::string* found = nullptr) {
   return ReadUntilMatch(
-      engine, [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, seen,
-      timeoutMs, found);
+      engine, [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, seen, timeoutMs,
+      found);
 }
 
 // The lines of lines that start with prefix.

@@ -93,14 +93,15 @@ std::vector<std::pair<std::string, std::string>> StartList(bool white) {
 }
 
 TEST(PrintPieces, StartPositionInListOrder) {
-  EXPECT_EQ(Printed([] { PrintPieces(StartGame()); }), PiecesView(StartList(true), StartList(false)));
+  EXPECT_EQ(Printed([] { PrintPieces(StartGame()); }),
+            PiecesView(StartList(true), StartList(false)));
 }
 
 TEST(PrintPieces, CapturedPieceLeavesTheOthersInOrder) {
   Game game = StartGame();
   Play(&game, "e2e4 d7d5 e4d5");
   auto white = StartList(true), black = StartList(false);
-  white[12].second = "d5";            // the e-pawn's entry follows it
+  white[12].second = "d5";          // the e-pawn's entry follows it
   black.erase(black.begin() + 11);  // d7's entry goes, the later ones close up
   EXPECT_EQ(Printed([&] { PrintPieces(game); }), PiecesView(white, black));
 }
@@ -119,9 +120,9 @@ TEST(PrintListFault, ShowsTheListsOnlyWhenTheKingDoesNotLeadThem) {
   Game game = FromFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   EXPECT_EQ(Printed([&] { PrintListFault(&game); }), "");
   game.whitePieces[0].kind = 0;
-  EXPECT_EQ(Printed([&] { PrintListFault(&game); }),
-            "# DEBUG: Nulta figura != KRAL ??? BUG!\n" +
-                PiecesView({{"  V", "a1"}}, {{" *K", "e8"}}));
+  EXPECT_EQ(
+      Printed([&] { PrintListFault(&game); }),
+      "# DEBUG: Nulta figura != KRAL ??? BUG!\n" + PiecesView({{"  V", "a1"}}, {{" *K", "e8"}}));
   game.sideToMove = 1;  // Black's list is sound
   EXPECT_EQ(Printed([&] { PrintListFault(&game); }), "");
 }
