@@ -114,6 +114,21 @@ int SMoveGen(const Game* game, Move* list) {
 
 // ---------------------------------------------------------------- any legal move
 
+// Whether one of sliders, moving along straight lines or diagonals, reaches
+// one of targets; a pinned one only along the line of its pin.
+template <bool kStraight>
+static inline int SliderCanMove(Bitboard sliders, Bitboard occupied, Bitboard targets,
+                                Bitboard pinned, int kingSquare) {
+  while (sliders) {
+    int from = __builtin_ctzll(sliders);
+    sliders &= sliders - 1;
+    Bitboard allowed = Bit(from) & pinned ? targets & kAttack.line[kingSquare][from] : targets;
+    Bitboard reached = kStraight ? RookAttacks(from, occupied) : BishopAttacks(from, occupied);
+    if (reached & allowed) return 1;
+  }
+  return 0;
+}
+
 // Whether a piece other than the king has a legal move, given the checkers
 // (at most one) and the pinned pieces.
 static int OtherPieceCanMove(const Bitboard colours[2], const Bitboard kinds[6], int side,
@@ -129,20 +144,10 @@ static int OtherPieceCanMove(const Bitboard colours[2], const Bitboard kinds[6],
     knights &= knights - 1;
     if (kAttack.knight[from] & targets) return 1;
   }
-  Bitboard diagonal = (kinds[BISHOP - 1] | queens) & own;
-  while (diagonal) {
-    int from = __builtin_ctzll(diagonal);
-    diagonal &= diagonal - 1;
-    Bitboard allowed = Bit(from) & pinned ? targets & kAttack.line[kingSquare][from] : targets;
-    if (BishopAttacks(from, occupied) & allowed) return 1;
-  }
-  Bitboard straight = (kinds[ROOK - 1] | queens) & own;
-  while (straight) {
-    int from = __builtin_ctzll(straight);
-    straight &= straight - 1;
-    Bitboard allowed = Bit(from) & pinned ? targets & kAttack.line[kingSquare][from] : targets;
-    if (RookAttacks(from, occupied) & allowed) return 1;
-  }
+  if (SliderCanMove<false>((kinds[BISHOP - 1] | queens) & own, occupied, targets, pinned,
+                           kingSquare) ||
+      SliderCanMove<true>((kinds[ROOK - 1] | queens) & own, occupied, targets, pinned, kingSquare))
+    return 1;
   Bitboard pawns = kinds[PAWN - 1] & own;
   const Bitboard notFileA = 0xfefefefefefefefeULL, notFileH = 0x7f7f7f7f7f7f7f7fULL;
   while (pawns) {
