@@ -12,23 +12,6 @@ using namespace velmo_test;
 
 namespace {
 
-// Runs the binary with arguments in dir, standard input holding "quit".
-RunResult RunWithArguments(const TempDir& dir, const std::string& arguments) {
-  std::string out = (dir.path.parent_path() / (dir.path.filename().string() + ".out")).string();
-  std::string err = out + ".err";
-  std::string command = "cd '" + dir.path.string() +
-                        "' && echo quit | timeout 60 '" VELMO_BINARY "' " + arguments + " > '" +
-                        out + "' 2> '" + err + "'";
-  int raw = std::system(command.c_str());
-  RunResult result;
-  result.out = ReadWholeFile(out);
-  result.err = ReadWholeFile(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
-}
-
 bool FolderEmpty(const TempDir& dir) {
   return std::filesystem::is_empty(dir.path);
 }
