@@ -63,22 +63,71 @@ static int ParseNumber(const char* text, long long* value) {
 
 // ---------------------------------------------------------------- identification and options
 
+enum UciOptionType { UCI_SPIN, UCI_CHECK };
+
+// One UCI option: what "uci" announces of it and what "setoption" does with
+// its value (a check's value is 1 or 0, a spin's a whole number from min to max).
+struct UciOption {
+  const char* name;
+  UciOptionType type;
+  int defaultValue;
+  int min, max;  // a spin's bounds
+  void (*set)(int value);
+};
+
+static void SetCaptureDepth(int depth) {
+  SIQ = depth;
+}
+static void SetOwnBook(int on) {
+  ownBook = on;
+}
+static void SetPonder(int on) {
+  ponderOption = on;
+}
+
+// The options, in the order "uci" announces them. An option is one row here,
+// plus its description in README.md, --help, the manual page and the Windows
+// readme, and its name in the fuzz dictionary; a test holds those to this table.
+static const UciOption kUciOptions[] = {
+    {"CaptureDepth", UCI_SPIN, 0, -MAX_QUIESCENCE_PLY, 0, SetCaptureDepth},
+    {"OwnBook", UCI_CHECK, 1, 0, 1, SetOwnBook},
+    {"Ponder", UCI_CHECK, 0, 0, 1, SetPonder},
+    {"Threads", UCI_SPIN, 1, 1, MAX_SEARCH_THREADS, SetSearchThreads},
+};
+
+// The option of that name, compared without case; nullptr when there is none.
+static const UciOption* FindUciOption(const char* name) {
+  for (const UciOption& o : kUciOptions)
+    if (strcasecmp(name, o.name) == 0) return &o;
+  return nullptr;
+}
+
 static void Identify() {
   printf("id name Velmo " VELMO_VERSION "\n");
   printf("id author the Velmo developers\n");
-  printf("option name CaptureDepth type spin default 0 min %d max 0\n", -MAX_QUIESCENCE_PLY);
-  printf("option name OwnBook type check default true\n");
-  printf("option name Ponder type check default false\n");
-  printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
+  for (const UciOption& o : kUciOptions) {
+    if (o.type == UCI_SPIN)
+      printf("option name %s type spin default %d min %d max %d\n", o.name, o.defaultValue, o.min,
+             o.max);
+    else
+      printf("option name %s type check default %s\n", o.name, o.defaultValue ? "true" : "false");
+  }
   printf("uciok\n");
 }
 
-// A check option's value: true or false.
-static void SetCheck(const char* name, const char* value, int* option) {
-  if (value == nullptr) printf("info string setoption %s needs a value\n", name);
-  else if (strcmp(value, "true") == 0) *option = 1;
-  else if (strcmp(value, "false") == 0) *option = 0;
-  else printf("info string %s must be true or false: %s\n", name, value);
+// A check option's value: true or false. 0 when it is missing or refused,
+// reported with one "info string".
+static int ReadCheck(const char* name, const char* value, int* on) {
+  if (value == nullptr) {
+    printf("info string setoption %s needs a value\n", name);
+    return 0;
+  }
+  if (strcmp(value, "true") != 0 && strcmp(value, "false") != 0) {
+    printf("info string %s must be true or false: %s\n", name, value);
+    return 0;
+  }
+  *on = strcmp(value, "true") == 0;
+  return 1;
 }
 
 // A spin option's value: a whole number from min to max. 0 when it is
@@ -97,7 +146,8 @@ static int ReadSpin(const char* name, const char* value, int min, int max, int* 
   return 1;
 }
 
-// "setoption name NAME value VALUE"; option names are compared without case.
+// "setoption name NAME value VALUE"; option names are compared without case,
+// and messages name the option as the table spells it.
 static void SetOption(char** words, int count) {
   if (count < 3 || strcmp(words[1], "name") != 0) {
     printf("info string setoption needs: setoption name NAME value VALUE\n");
@@ -109,18 +159,16 @@ static void SetOption(char** words, int count) {
     printf("info string malformed setoption for %s\n", name);
     return;
   }
-  int number;
-  if (strcasecmp(name, "CaptureDepth") == 0) {
-    if (ReadSpin("CaptureDepth", value, -MAX_QUIESCENCE_PLY, 0, &number)) SIQ = number;
-  } else if (strcasecmp(name, "Threads") == 0) {
-    if (ReadSpin("Threads", value, 1, MAX_SEARCH_THREADS, &number)) SetSearchThreads(number);
-  } else if (strcasecmp(name, "OwnBook") == 0) {
-    SetCheck("OwnBook", value, &ownBook);
-  } else if (strcasecmp(name, "Ponder") == 0) {
-    SetCheck("Ponder", value, &ponderOption);
-  } else {
+  const UciOption* option = FindUciOption(name);
+  if (option == nullptr) {
     printf("info string unknown option: %s\n", name);
+    return;
   }
+  int number;
+  int accepted = option->type == UCI_SPIN
+                     ? ReadSpin(option->name, value, option->min, option->max, &number)
+                     : ReadCheck(option->name, value, &number);
+  if (accepted) option->set(number);
 }
 
 // ---------------------------------------------------------------- position

@@ -1,7 +1,7 @@
 // Shared helpers of the test suite: a guard against the engine ending the
 // test program, positions from FEN, move texts, the listed legal moves, and
-// running the real binary on a command script in a fresh temporary folder,
-// or driving it line by line through pipes.
+// running the real binary on a command script (or with arguments) in a fresh
+// temporary folder, or driving it line by line through pipes.
 #ifndef VELMO_TEST_HELPERS_H
 #define VELMO_TEST_HELPERS_H
 
@@ -229,6 +229,24 @@ inline RunResult RunEngineIn(const TempDir& dir, const std::string& script,
 inline RunResult RunEngine(const std::string& script, int timeoutSeconds = 120) {
   TempDir dir;
   return RunEngineIn(dir, script, timeoutSeconds);
+}
+
+// Runs the binary with arguments in dir, standard input holding "quit"; its
+// output goes beside dir, so that dir holds only what the engine wrote.
+inline RunResult RunWithArguments(const TempDir& dir, const std::string& arguments) {
+  std::string out = (dir.path.parent_path() / (dir.path.filename().string() + ".out")).string();
+  std::string err = out + ".err";
+  std::string command = "cd '" + dir.path.string() +
+                        "' && echo quit | timeout 60 '" VELMO_BINARY "' " + arguments + " > '" +
+                        out + "' 2> '" + err + "'";
+  int raw = std::system(command.c_str());
+  RunResult result;
+  result.out = ReadWholeFile(out);
+  result.err = ReadWholeFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
 }
 
 #ifdef VELMO_BENCH_BINARY
