@@ -3,6 +3,8 @@
 // without blocking, on any system; a harness's stream is read in place.
 #include "input.h"
 
+#include "inputwait.h"
+
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -44,6 +46,8 @@ struct LineQueue {
   std::condition_variable changed;
   std::deque<RawLine> lines;
   bool ended = false;  // the reader met the end of input and stopped
+  bool fed = false;    // a host feeds the lines; there is no reader
+  RawLine partial;     // fed bytes after the last newline
 };
 
 // Made with the reader and never freed: the reader may still be blocked in a
@@ -66,7 +70,8 @@ void ReadStandardInput(LineQueue* q) {
   q->changed.notify_one();
 }
 
-// Standard input's queue; the reader starts at the first question.
+// Standard input's queue; the reader starts at the first question, unless a
+// host feeds the input.
 LineQueue* StandardInputQueue() {
   if (queue == nullptr) {
     queue = new LineQueue;
@@ -80,7 +85,10 @@ bool NextRawLine(RawLine* line) {
   if (commandInput != stdin) return ReadRawLine(commandInput, line);
   LineQueue* q = StandardInputQueue();
   std::unique_lock<std::mutex> hold(q->lock);
-  q->changed.wait(hold, [q] { return !q->lines.empty() || q->ended; });
+  while (q->lines.empty() && !q->ended) {
+    if (q->fed) AwaitFedInput(hold, q->changed);
+    else q->changed.wait(hold);
+  }
   if (q->lines.empty()) return false;
   *line = std::move(q->lines.front());
   q->lines.pop_front();
@@ -128,8 +136,41 @@ int ReadNonBlankLine(char* line, int size) {
 int InputWaiting() {
   if (commandInput != stdin) return 1;
   LineQueue* q = StandardInputQueue();
+  if (q->fed) LetFedInputIn();
   std::lock_guard<std::mutex> hold(q->lock);
   return !q->lines.empty() || q->ended;
+}
+
+void UseFedInput() {
+  if (queue == nullptr) queue = new LineQueue;
+  queue->fed = true;
+}
+
+void FeedInput(const char* bytes, size_t count) {
+  LineQueue* q = queue;
+  std::lock_guard<std::mutex> hold(q->lock);
+  for (size_t i = 0; i < count; i++) {
+    RawLine& line = q->partial;
+    if (bytes[i] != '\n') {
+      if (line.text.size() < KEPT_LINE_SIZE) line.text.push_back(bytes[i]);
+      else line.tooLong = true;
+      continue;
+    }
+    q->lines.push_back(std::move(line));
+    line = RawLine();
+  }
+  q->changed.notify_one();
+}
+
+void EndFedInput() {
+  LineQueue* q = queue;
+  std::lock_guard<std::mutex> hold(q->lock);
+  if (!q->partial.text.empty() || q->partial.tooLong) {
+    q->partial.atEnd = true;
+    q->lines.push_back(std::move(q->partial));
+  }
+  q->ended = true;
+  q->changed.notify_one();
 }
 
 void EndProgram(int status) {
@@ -138,7 +179,7 @@ void EndProgram(int status) {
   int readerBlocked = 0;
   if (queue != nullptr) {
     std::lock_guard<std::mutex> hold(queue->lock);
-    readerBlocked = !queue->ended;
+    readerBlocked = !queue->ended && !queue->fed;
   }
   if (readerBlocked) std::_Exit(status);
   std::exit(status);

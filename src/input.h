@@ -3,6 +3,7 @@
 #ifndef VELMO_INPUT_H
 #define VELMO_INPUT_H
 
+#include <cstddef>
 #include <cstdio>
 
 // The stream the command loops of both protocols read: standard input, or a
@@ -20,6 +21,10 @@ int ReadNonBlankLine(char* line, int size);
 // Whether a line, or the end of input, waits to be read, so that the next
 // read does not block. Always 1 for a harness's stream.
 int InputWaiting();
+// A host that owns the engine's input (the browser build) hands it bytes as they come, instead of standard input.
+void UseFedInput();                              // before the engine starts: no standard-input reader
+void FeedInput(const char* bytes, size_t count); // thread-safe; lines end with '\n'
+void EndFedInput();                              // the end of input, as when standard input closes
 // Ends the program with status once its output is out. Standard input's
 // reader may be blocked in a read that nothing will answer: the process ends
 // around it rather than waiting for it.
