@@ -30,7 +30,7 @@ static EngineClock engineClock;  // set by "new" and "level", restarted by "setb
 static int positionRefused = 0;
 
 // The thinking modes of the protocol, and the search running now.
-enum SearchRole { ROLE_NONE, ROLE_MOVE, ROLE_PONDER, ROLE_ANALYSIS };
+enum SearchRole { ROLE_NONE, ROLE_MOVE, ROLE_HINT, ROLE_PONDER, ROLE_ANALYSIS };
 static int searchRole = ROLE_NONE;
 static int stopRequested = 0;    // a command ends the running search
 static int inputEnded = 0;       // the end of input was met during a search
@@ -47,7 +47,15 @@ static int64_t analysisStartMs;
 static int64_t analysisEndMs;    // when the last analysis ended by itself
 static int depthLimit = 0;       // "sd": the deepest iteration, 0 none
 static int secondsPerMove = 0;   // "st": a fixed time per move, 0 none
-static PendingLines pending;     // read during a search, run after it
+static int postThinking = 1;     // "post" until "nopost": print the thinking lines
+// After "protover 2" a front end is on the other end: "quit", "force", "new"
+// and "result" are heard at once during the engine's own search.
+static int frontEndSession = 0;
+static int quitNow = 0;          // "quit" came during a search: end the session
+static int searchAbandoned = 0;  // the running search ends without a move or hint
+// The line that abandoned the engine's move: the engine does not take its turn
+// again before that line has run (0: none).
+static long turnHeldUntil = 0;
 
 void ToLog(const char* text, int toSecond) {
   FILE* file = toSecond ? f2 : f1;
@@ -109,11 +117,10 @@ static int ReadArgumentLine(const char* commandLine, char* line, int size) {
     snprintf(line, (size_t)size, "%s", rest);
     return 1;
   }
-  // A line that came during a search was logged when it was read.
-  while (TakeLine(&pending, line, size))
-    if (line[strspn(line, " \t\r")] != 0) return 1;
-  if (ReadNonBlankLine(line, size) < 0) return 0;
-  LogLine(line);
+  // A line that a search looked at was logged then.
+  LineInfo info;
+  if (ReadNonBlankLine(line, size, &info) < 0) return 0;
+  if (!info.lookedAt) LogLine(line);
   return 1;
 }
 
@@ -132,7 +139,9 @@ static int ReadNumber(const char* commandLine, int* number) {
 
 // ---------------------------------------------------------------- protocol commands
 
-static void Protover() {
+static void Protover(const char* line) {
+  int version;
+  frontEndSession = ReadInt(line + 8, &version) && version >= 2;
   printf("feature analyze=1\n");
   printf("feature colors=0\n");
   printf("feature debug=1\n");
@@ -158,6 +167,10 @@ static void NewGame() {
   ponderDue = 0;
 }
 
+static void SayAnalysisWaits() {
+  printf("# Analysis waits for a position: the last one was refused\n");
+}
+
 // Takes the next word of text into field; 0 when there is none or it does not fit.
 static int NextField(const char** text, char* field, int size) {
   const char* c = *text;
@@ -179,6 +192,7 @@ static void SetBoard(const char* line) {
     printf("# Error parsing setboard command\n");
     printf("tellusererror Illegal position\n");
     positionRefused = 1;
+    if (analysing) SayAnalysisWaits();
     return;
   }
   InitGameFromFen(&game, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
@@ -336,9 +350,9 @@ static int XBoardPoll();
 // reply) that reads the commands coming meanwhile.
 static int ListeningSearch(const Game* position, char* moveText, int role) {
   searchRole = role;
-  stopRequested = 0;
+  stopRequested = searchAbandoned = 0;
   thinkingPoll = XBoardPoll;
-  int r = BestMove2(position, moveText, 1);
+  int r = BestMove2(position, moveText, postThinking);
   thinkingPoll = nullptr;
   searchRole = ROLE_NONE;
   return r;
@@ -381,7 +395,7 @@ static void EngineTurn() {
   }
   PlanEngineMove();
   int r = ListeningSearch(&game, moveText, ROLE_MOVE);
-  PlaySearchedMove(r, moveText);
+  if (!searchAbandoned) PlaySearchedMove(r, moveText);
 }
 
 // ---------------------------------------------------------------- pondering and analysis
@@ -405,7 +419,7 @@ static void Ponder() {
   ponderHit = 0;
   char moveText[6] = {0};
   int r = ListeningSearch(&position, moveText, ROLE_PONDER);
-  if (ponderHit) PlaySearchedMove(r, moveText);
+  if (ponderHit && !searchAbandoned) PlaySearchedMove(r, moveText);
   ponderHit = 0;
 }
 
@@ -456,6 +470,7 @@ static void AnalysisStatus() {
 static void StartAnalysis() {
   analysing = analysisDue = 1;
   engineSide = -1;  // analysis plays neither side
+  if (positionRefused) SayAnalysisWaits();
 }
 
 static void EndAnalysis() {
@@ -463,10 +478,14 @@ static void EndAnalysis() {
   analysing = analysisDue = 0;
 }
 
+// A hint is searched like a move, and hears the same commands; a refused
+// position has no hint.
 static void Hint() {
+  if (positionRefused) return;
   char moveText[6] = {0};
   PlanEngineMove();
-  int r = BestMove2(&game, moveText, 1);
+  int r = ListeningSearch(&game, moveText, ROLE_HINT);
+  if (searchAbandoned) return;
   if (r <= 0) printf("Hint: a1a1\n");
   else printf("Hint: %s\n", moveText);
 }
@@ -553,8 +572,7 @@ static void OpenLogs(const struct tm* when) {
 }
 
 static int IsIgnored(const char* word) {
-  static const char* ignored[] = {"otim", "accepted", "rejected", "post",
-                                  "random", "result", "xboard"};
+  static const char* ignored[] = {"otim", "accepted", "rejected", "random", "result", "xboard"};
   for (const char* name : ignored)
     if (strcmp(word, name) == 0) return 1;
   return 0;
@@ -563,7 +581,7 @@ static int IsIgnored(const char* word) {
 // Carries out one command line; returns 0 after "quit".
 static int RunCommand(const char* line, const char* word) {
   if (strcmp(word, "quit") == 0) return 0;
-  if (strcmp(word, "protover") == 0) Protover();
+  if (strcmp(word, "protover") == 0) Protover(line);
   else if (strcmp(word, "new") == 0) NewGame();
   else if (strcmp(word, "setboard") == 0) SetBoard(line);
   else if (strcmp(word, "level") == 0) Level(line);
@@ -578,6 +596,8 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "st") == 0) TimePerMove(line);
   else if (strcmp(word, "cores") == 0) Cores(line);
   else if (strcmp(word, "hard") == 0) ponderOn = 1;
+  else if (strcmp(word, "post") == 0) postThinking = 1;
+  else if (strcmp(word, "nopost") == 0) postThinking = 0;
   else if (strcmp(word, "easy") == 0) ponderOn = 0;
   else if (strcmp(word, "analyze") == 0) StartAnalysis();
   else if (strcmp(word, "exit") == 0) EndAnalysis();
@@ -620,64 +640,96 @@ static int AnsweredAtOnce(const char* word) {
 
 static int RunCommand(const char* line, const char* word);
 
-// A line read while the engine searches. On its own move, "?" moves now and
-// every other line, "quit" included, waits for the move and runs right after
-// it (so "ping" is answered after it, and a script's commands come out as
-// they always have). Pondering and analysis answer a few
-// commands at once and stop for any other, which then runs; the reply the
-// engine pondered on turns pondering into its move. Once a line waits, the
-// lines after it wait too, so that they run in the order they came.
-static void HandleWhileSearching(const char* line) {
-  char word[LINE_SIZE];
-  if (sscanf(line, "%1023s", word) != 1) return;  // a line without a word
-  if (searchRole == ROLE_MOVE) {
-    if (strcmp(word, "?") == 0) {
-      stopRequested = 1;
-      return;
-    }
-    QueueLine(&pending, line);
-    return;
+// The commands a front end (after "protover 2") means at once even while the
+// engine searches its own move or a hint: they end it without a move.
+static int EndsTheSearch(const char* word) {
+  static const char* enders[] = {"quit", "force", "new", "result"};
+  for (const char* name : enders)
+    if (strcmp(word, name) == 0) return 1;
+  return 0;
+}
+
+// A line looked at while the engine searches its own move or a hint: "?"
+// moves (or hints) now; after "protover 2", "quit" ends the session and
+// "force", "new" and "result" end the search without a move, to run in their
+// turn. Every other line, and these without a front end, waits for the move
+// and runs right after it (so "ping" is answered after it, and a script's
+// commands come out as they always have).
+static void HandleDuringOwnSearch(const char* word, long id) {
+  if (strcmp(word, "?") == 0) {
+    stopRequested = 1;
+    ForgetLine(id);
+  } else if (frontEndSession && EndsTheSearch(word)) {
+    stopRequested = searchAbandoned = 1;
+    if (strcmp(word, "quit") == 0) quitNow = 1;
+    else turnHeldUntil = id;
   }
-  if (pending.count == 0) {
+}
+
+// A line looked at while the engine ponders or analyses: a few commands are
+// answered at once and the search goes on, the reply the engine pondered on
+// turns pondering into its move, and any other line stops the search and
+// runs after it. Once a line waits, the lines after it wait too, so that
+// they run in the order they came.
+static void HandleWhilePondering(const char* line, const char* word, long id) {
+  if (LinesWaiting() == 1) {  // this line is the first that waits
     if (searchRole == ROLE_PONDER && strcmp(word, ponderedReply) == 0) {
+      ForgetLine(id);
       PonderHit();
       return;
     }
     if (AnsweredAtOnce(word) || (searchRole == ROLE_ANALYSIS && strcmp(word, ".") == 0)) {
+      ForgetLine(id);
       RunCommand(line, word);
       return;
     }
   }
-  QueueLine(&pending, line);
   stopRequested = 1;
 }
 
-// The search's poll: reads what waits, as long as there is room to keep it;
-// nonzero once the search is to stop. The end of input ends pondering and
-// analysis, and the session after the engine's move.
+static void HandleWhileSearching(const char* line, long id) {
+  char word[LINE_SIZE];
+  if (sscanf(line, "%1023s", word) != 1) {  // a line without a word
+    ForgetLine(id);
+    return;
+  }
+  if (searchRole == ROLE_MOVE || searchRole == ROLE_HINT) HandleDuringOwnSearch(word, id);
+  else HandleWhilePondering(line, word, id);
+}
+
+// The search's poll: looks at every line that came since, however many wait
+// already; nonzero once the search is to stop. The end of input ends
+// pondering and analysis, and the session after the engine's move.
 static int XBoardPoll() {
-  while (!stopRequested && !inputEnded && !PendingFull(&pending) && InputWaiting()) {
+  while (!stopRequested) {
     char line[LINE_SIZE];
-    int status = ReadInputLine(line, sizeof line, 0);
+    LineInfo info;
+    int status = LookAtNextLine(line, sizeof line, 0, &info, 0);
+    if (status == INPUT_NOTHING_NEW) break;
     if (status < 0) {
       inputEnded = 1;
-      stopRequested = searchRole != ROLE_MOVE;
+      stopRequested = searchRole != ROLE_MOVE && searchRole != ROLE_HINT;
       break;
     }
     LogLine(line);
-    if (status > 0) printf("# Line too long, ignored\n");
-    else HandleWhileSearching(line);
+    if (status > 0) {
+      printf("# Line too long, ignored\n");
+      ForgetLine(info.id);
+    } else {
+      HandleWhileSearching(line, info.id);
+    }
   }
   return stopRequested;
 }
 
-// The next command line: one kept from the last search, else one read and
-// logged. As ReadInputLine: -1 at the end of input, 1 for a line too long.
+// The next command line, logged unless a search looked at it and logged it
+// then. As ReadInputLine: -1 at the end of input, 1 for a line too long.
 static int NextCommandLine(char* line, int size) {
-  if (TakeLine(&pending, line, size)) return 0;
-  if (inputEnded) return -1;
-  int status = ReadInputLine(line, size, 0);
-  if (status >= 0) LogLine(line);
+  LineInfo info;
+  int status = ReadInputLine(line, size, 0, &info);
+  if (status < 0) return status;
+  if (!info.lookedAt) LogLine(line);
+  if (info.id == turnHeldUntil) turnHeldUntil = 0;
   return status;
 }
 
@@ -685,6 +737,7 @@ static int NextCommandLine(char* line, int size) {
 // setting a session changes starts over here, so that a process may run more
 // than one session.
 void RunSession() {
+  StartSessionInput();
   InitGame(&game);
   SetHistoryStart(&game);
   StartClock(&engineClock, DEFAULT_CONTROL);
@@ -695,8 +748,9 @@ void RunSession() {
   positionRefused = 0;
   ponderOn = ponderDue = ponderAfterCommand = analysing = analysisDue = 0;
   depthLimit = secondsPerMove = 0;
-  inputEnded = 0;
-  pending.count = 0;
+  inputEnded = quitNow = searchAbandoned = frontEndSession = 0;
+  postThinking = 1;
+  turnHeldUntil = 0;
   expectedReply[0] = 0;
 
   char line[LINE_SIZE];
@@ -704,16 +758,19 @@ void RunSession() {
   int firstCommand = 1;
   for (;;) {
     if (analysing) {
-      if (analysisDue && pending.count == 0 && !inputEnded && !positionRefused) {
+      if (analysisDue && LinesWaiting() == 0 && !inputEnded && !positionRefused) {
         Analyse();
+        if (quitNow) break;
         continue;
       }
-    } else if (engineSide == game.sideToMove && !positionRefused) {
+    } else if (engineSide == game.sideToMove && !positionRefused && turnHeldUntil == 0) {
       EngineTurn();
+      if (quitNow) break;
       continue;
-    } else if (ponderDue && ponderOn && pending.count == 0 && !inputEnded &&
+    } else if (ponderDue && ponderOn && LinesWaiting() == 0 && !inputEnded &&
                engineSide == 1 - game.sideToMove && !positionRefused) {
       Ponder();
+      if (quitNow) break;
       continue;
     }
     int status = NextCommandLine(line, sizeof line);
@@ -732,7 +789,7 @@ void RunSession() {
     }
     Game before = game;
     int side = engineSide;
-    if (!RunCommand(line, word)) break;
+    if (!RunCommand(line, word) || quitNow) break;
     // Pondering follows the engine's own move only; a changed game begins again.
     int changed = memcmp(&before, &game, sizeof game) != 0;
     if (ponderAfterCommand) ponderDue = 1;
@@ -745,7 +802,7 @@ void RunSession() {
 int VelmoMain() {
   time_t now = time(nullptr);
   srand((unsigned)now);
-  setvbuf(stdin, nullptr, _IONBF, 0);
+  // Only the input's reader reads standard input: buffered, it reads in blocks.
   setvbuf(stdout, nullptr, _IONBF, 0);
   printf("*** Velmo (simple chess program) v%s ***\n", VELMO_VERSION);
   struct tm when = *localtime(&now);

@@ -1,5 +1,5 @@
-// thinking - pondering's expected reply, the plan of an endless search, the
-// lines kept while a search runs, and where a running search stands.
+// thinking - pondering's expected reply, the plan of an endless search, and
+// where a running search stands.
 #include "thinking.h"
 
 #include <cstdio>
@@ -33,23 +33,6 @@ int ExpectedReply(const Game* game, const char* expected, char* reply) {
   int r = ChooseMove(&search, game, reply, 0, REPLY_SEARCH_DEPTH);
   if (search.aborted) return -1;
   return r > 0;
-}
-
-int PendingFull(const PendingLines* pending) {
-  return pending->count >= PENDING_LINES;
-}
-
-void QueueLine(PendingLines* pending, const char* line) {
-  if (PendingFull(pending)) return;  // the readers stop reading before this
-  snprintf(pending->lines[pending->count++], LINE_SIZE, "%s", line);
-}
-
-int TakeLine(PendingLines* pending, char* line, int size) {
-  if (pending->count == 0) return 0;
-  snprintf(line, (size_t)size, "%s", pending->lines[0]);
-  pending->count--;
-  memmove(pending->lines[0], pending->lines[1], (size_t)pending->count * LINE_SIZE);
-  return 1;
 }
 
 SearchStatus ReadSearchStatus(int running, long long startNodes, long long ms) {

@@ -1,6 +1,6 @@
 // thinking.h - the ways of thinking besides choosing a move: pondering on the
-// reply the engine expects, endless analysis, and the lines that wait while
-// a search runs. The protocols decide which command does what; this unit
+// reply the engine expects, endless analysis, and where a running search
+// stands. The protocols decide which command does what; this unit
 // knows no protocol word.
 #ifndef VELMO_THINKING_H
 #define VELMO_THINKING_H
@@ -10,7 +10,6 @@
 // The plies of the short search that finds a reply to ponder on when the
 // last search left no line beyond its own move.
 constexpr int REPLY_SEARCH_DEPTH = 3;
-constexpr int PENDING_LINES = 16;  // lines kept while a search runs
 
 // The plan of a search that only its commands end (pondering, analysis),
 // deepened at most to maxDepth (0: no cap).
@@ -25,16 +24,6 @@ int ExpectedReply(const Game* game, const char* expected, char* reply);
 
 // The second move of the line the last search expects, or "" when it has none.
 void LineReply(char* reply);
-
-// Lines read during a search that run once it is over, in their order.
-struct PendingLines {
-  char lines[PENDING_LINES][LINE_SIZE];
-  int count;
-};
-int PendingFull(const PendingLines* pending);
-void QueueLine(PendingLines* pending, const char* line);
-// Takes the oldest line; 0 when there is none.
-int TakeLine(PendingLines* pending, char* line, int size);
 
 // Where a running search stands: milliseconds and nodes since it began, the
 // depth it is on, the root moves left and in all, and the one it searches.

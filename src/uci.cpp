@@ -12,10 +12,10 @@
 #include "search.h"
 #include "thinking.h"
 
-// A "position" line of the longest game we accept: every move and a FEN.
-constexpr int UCI_LINE_SIZE = MAX_GAME_PLY * 6 + 512;
-constexpr int UCI_PENDING_LINES = 16;  // commands that arrive during a search, kept for after it
-constexpr int MAX_WORDS = MAX_GAME_PLY + 32;
+// A line as long as the input keeps whole: a "position" line of the longest
+// game we accept, whatever the blanks between its moves.
+constexpr int UCI_LINE_SIZE = INPUT_LINE_LIMIT + 1;
+constexpr int MAX_WORDS = MAX_GAME_PLY + 32;  // every move of the longest game and a FEN
 
 static Game uciGame;      // the position of the last accepted "position" command
 static Book* uciBook;     // loaded at start-up; current is where the game stands in it
@@ -29,9 +29,6 @@ static int stopRequested = 0;
 // every "go" answers "bestmove 0000" until one is accepted.
 static int positionRefused = 0;
 static long long nodesAtStart = 0;  // searchNodes when the running search began
-
-static char pending[UCI_PENDING_LINES][UCI_LINE_SIZE];
-static int pendingCount = 0;
 
 // ---------------------------------------------------------------- input
 
@@ -194,45 +191,55 @@ static void Position(char** words, int count) {
 
 // ---------------------------------------------------------------- reading during a search
 
-static void QueueLine(const char* line) {
-  if (pendingCount == UCI_PENDING_LINES) {
-    printf("info string busy, command dropped: %.100s\n", line);
-    return;
-  }
-  snprintf(pending[pendingCount++], UCI_LINE_SIZE, "%s", line);
-}
-
 static void PonderHit();
 
-// A line read while the engine thinks or waits for "stop": "isready" is
+// A line looked at while the engine thinks or waits for "stop": "isready" is
 // answered at once, "ponderhit" turns pondering into the move, "stop" and
-// "quit" end the search, the rest waits.
-static void HandleWhileThinking(const char* line) {
+// "quit" end the search; every other line waits in the input and runs after
+// the bestmove, in its turn.
+static void HandleWhileThinking(const char* line, long id) {
   char word[32] = {0};
   sscanf(line, "%31s", word);
-  if (strcmp(word, "isready") == 0) printf("readyok\n");
-  else if (strcmp(word, "ponderhit") == 0) PonderHit();
-  else if (strcmp(word, "stop") == 0) stopRequested = 1;
-  else if (strcmp(word, "quit") == 0) stopRequested = quitting = 1;
-  else if (word[0] != 0) QueueLine(line);
-}
-
-// Reads and handles one line; the end of input counts as "quit".
-static void ReadOneWhileThinking() {
-  static char line[UCI_LINE_SIZE];
-  int status = ReadInputLine(line, sizeof line, 1);
-  if (status < 0) {
+  if (strcmp(word, "quit") == 0) {
     stopRequested = quitting = 1;
     return;
   }
+  if (strcmp(word, "isready") == 0) printf("readyok\n");
+  else if (strcmp(word, "ponderhit") == 0) PonderHit();
+  else if (strcmp(word, "stop") == 0) stopRequested = 1;
+  else if (word[0] != 0) return;
+  ForgetLine(id);
+}
+
+// Looks at the next line that came during the search, waiting for one when
+// wait is set; the end of input counts as "quit". 0 when no line came.
+static int LookWhileThinking(int wait) {
+  static char line[UCI_LINE_SIZE];
+  LineInfo info;
+  int status = LookAtNextLine(line, sizeof line, 1, &info, wait);
+  if (status == INPUT_NOTHING_NEW) return 0;
+  if (status < 0) {
+    stopRequested = quitting = 1;
+    return 1;
+  }
   LogInput(line);
-  if (status > 0) printf("info string line too long, ignored\n");
-  else HandleWhileThinking(line);
+  if (status > 0) {
+    printf("info string line too long, ignored\n");
+    ForgetLine(info.id);
+  } else {
+    HandleWhileThinking(line, info.id);
+  }
+  return 1;
+}
+
+static void ReadOneWhileThinking() {
+  LookWhileThinking(1);
 }
 
 // The search's poll: nonzero once "stop" or "quit" has come.
 static int PollWhileThinking() {
-  while (!stopRequested && InputWaiting()) ReadOneWhileThinking();
+  while (!stopRequested && LookWhileThinking(0)) {
+  }
   return stopRequested;
 }
 
@@ -379,34 +386,35 @@ static const GoParameter* FindGoParameter(const char* word) {
   return nullptr;
 }
 
-// The index after the words from i on that name no parameter: the values of
-// the parameter before them, or the tail of an unknown one.
-static int SkipValues(char** words, int count, int i) {
-  while (i < count && FindGoParameter(words[i]) == nullptr) i++;
-  return i;
-}
-
 // Reads the parameter at words[i] into go; returns the index of the next
-// one. A fault is reported with one "info string" and the parameter dropped.
+// word. A parameter takes exactly the values it needs: a number parameter the
+// next word, unless that word names a parameter; searchmoves the words up to
+// the next parameter. An unknown word is skipped alone, never taken as a value.
+// A fault is reported with one "info string" and the parameter dropped.
 static int ReadGoParameter(char** words, int count, int i, GoCommand* go) {
   const GoParameter* p = FindGoParameter(words[i]);
-  int next = SkipValues(words, count, i + 1);
   if (p == nullptr) {
     printf("info string unknown go parameter: %s\n", words[i]);
-    return next;
+    return i + 1;
   }
-  if (p->value == GO_MOVES) {
+  if (p->value == GO_MOVES) {  // its moves run to the next parameter
+    int next = i + 1;
+    while (next < count && FindGoParameter(words[next]) == nullptr) next++;
     GoSearchMoves(go, words + i + 1, next - i - 1);
     return next;
   }
   long long value = 0;
-  if (p->value == GO_NUMBER && (next != i + 2 || !ParseNumber(words[i + 1], &value))) {
-    printf("info string go %s needs a number\n", p->name);
-    return next;
-  }
-  if (p->value == GO_FLAG && next != i + 1) {
-    printf("info string go %s takes no value: %s\n", p->name, words[i + 1]);
-    return next;
+  int next = i + 1;
+  if (p->value == GO_NUMBER) {
+    if (next == count || FindGoParameter(words[next]) != nullptr) {
+      printf("info string go %s needs a number\n", p->name);
+      return next;
+    }
+    if (!ParseNumber(words[next], &value)) {
+      printf("info string go %s needs a number: %s\n", p->name, words[next]);
+      return next + 1;
+    }
+    next++;
   }
   if (p->handler == nullptr) {
     printf("info string go %s is not supported yet, searching without it\n", p->name);
@@ -471,13 +479,10 @@ static int BookMove(char* moveText) {
   return found;
 }
 
-static void RunPendingLines();
-
-// After the bestmove: the commands that came during the search, in order.
+// After the bestmove the loop takes the commands that came during the
+// search, in their order, from the input.
 static void FinishGo() {
   stopRequested = 0;
-  if (!quitting) RunPendingLines();
-  pendingCount = 0;
 }
 
 static void Go(char** words, int count) {
@@ -485,8 +490,12 @@ static void Go(char** words, int count) {
   ParseGo(words, count, &go);
   char moveText[6] = {0};
   if (positionRefused) {
+    // The answer still waits for "stop", or pondering's "ponderhit", as a search would.
     printf("info string no move: the last position command was refused\n");
-    while (go.waitForStop && !stopRequested) ReadOneWhileThinking();
+    stopRequested = 0;
+    ponderingNow = go.ponder;
+    while ((go.waitForStop || ponderingNow) && !stopRequested) ReadOneWhileThinking();
+    ponderingNow = 0;
     printf("bestmove 0000\n");
     FinishGo();
     return;
@@ -533,13 +542,22 @@ static void Go(char** words, int count) {
 
 // ---------------------------------------------------------------- the loop
 
-// Carries out one command line of the session.
+// Whether line's first word is "position".
+static int IsPositionLine(const char* line) {
+  const char* c = line + strspn(line, " \t");
+  return strncmp(c, "position", 8) == 0 && (c[8] == 0 || c[8] == ' ' || c[8] == '\t');
+}
+
+// Carries out one command line of the session. A position the engine cannot
+// read is refused like an illegal one, so that no later go answers for the
+// position before it.
 static void RunCommand(char* line) {
   static char* words[MAX_WORDS];
   int count = SplitWords(line, words, MAX_WORDS);
   if (count == 0) return;
   if (count == MAX_WORDS) {
-    printf("info string too many words, command ignored\n");
+    if (strcmp(words[0], "position") == 0) RefusePosition("too many moves", "");
+    else printf("info string too many words, command ignored\n");
     return;
   }
   const char* w = words[0];
@@ -559,23 +577,10 @@ static void RunCommand(char* line) {
   } else printf("info string unknown command: %.100s\n", w);
 }
 
-// The commands that came during the last search, in their order; a "go"
-// among them may queue more.
-static void RunPendingLines() {
-  static char line[UCI_LINE_SIZE];
-  while (pendingCount > 0 && !quitting) {
-    snprintf(line, sizeof line, "%s", pending[0]);
-    pendingCount--;
-    memmove(pending[0], pending[1], (size_t)pendingCount * UCI_LINE_SIZE);
-    RunCommand(line);
-  }
-}
-
 void UciSession(Book* book) {
   ownBook = 1;
   ponderOption = ponderingNow = 0;
   quitting = stopRequested = positionRefused = 0;
-  pendingCount = 0;
   uciBook = book;
   bookLoaded = bookInUse;
   book->current = 0;
@@ -584,13 +589,12 @@ void UciSession(Book* book) {
   Identify();
   static char line[UCI_LINE_SIZE];
   while (!quitting) {
-    int status = ReadInputLine(line, sizeof line, 1);
+    LineInfo info;
+    int status = ReadInputLine(line, sizeof line, 1, &info);
     if (status < 0) break;
-    LogInput(line);
-    if (status > 0) {
-      printf("info string line too long, ignored\n");
-      continue;
-    }
-    RunCommand(line);
+    if (!info.lookedAt) LogInput(line);  // else logged when the search looked at it
+    if (status > 0 && IsPositionLine(line)) RefusePosition("line too long", "");
+    else if (status > 0) printf("info string line too long, ignored\n");
+    else RunCommand(line);
   }
 }

@@ -43,7 +43,10 @@ PATH=/usr/local/bin:/usr/bin:/bin
 [ "$(velmo --version)" = "Velmo $version" ] || fail "velmo --version says: $(velmo --version)"
 man_page=$(man -w 6 velmo 2>/dev/null)
 [ "$man_page" = /usr/share/man/man6/velmo.6 ] || fail "man 6 velmo finds \"$man_page\""
-MANWIDTH=80 man 6 velmo 2>/dev/null | grep -q "/usr/share/games/velmo/velmo.bk" ||
+# The page is read whatever man's exit status: on a machine without the
+# "man" system user man prints the page and still exits 1.
+page=$(MANWIDTH=80 man -l /usr/share/man/man6/velmo.6 2>/dev/null)
+[[ $page == *"/usr/share/games/velmo/velmo.bk"* ]] ||
   fail "the manual page does not name the installed book"
 [ "$(sed -n 2,4p /usr/share/games/plugins/xboard/velmo.eng | tr '\n' ' ')" = "velmo chess xboard " ] ||
   fail "xboard's engine file does not name velmo, chess and xboard"
