@@ -8,7 +8,6 @@ import { Chess, DEFAULT_POSITION, validateFen } from "chess.js";
 import { Engine, parseInfo } from "./engine.js";
 
 const $ = (id) => document.getElementById(id);
-const pageStart = performance.now();
 
 // ---------------------------------------------------------------- the game
 
@@ -145,8 +144,7 @@ function drawClocks() {
 
 const engine = new Engine({
   onReady() {
-    const ms = Math.round(performance.now() - pageStart);
-    window.velmoReadyMs = ms;
+    window.velmoReadyMs = Math.round(performance.now());  // since the page's navigation began
     document.body.dataset.engine = "ready";
     const how = engine.threaded ? `${engine.cores} cores available` : "one thread";
     if (engine.restarts > 0) setEngineState(`Engine restarted after it stopped, ready (${how})`, true);
@@ -183,6 +181,8 @@ const engine = new Engine({
     }
   },
 });
+
+window.velmoEngineLog = () => engine.log.join("\n");
 
 const positionKey = () => `${state.moves.length}:${state.ply}:${fenAt(state.ply)}:${state.mode}`;
 
@@ -412,6 +412,8 @@ function drawThinking() {
   for (const info of state.lines) {
     const item = document.createElement("li");
     item.dataset.depth = String(info.depth);
+    item.dataset.fen = info.fenNow;
+    item.dataset.pv = info.pv.join(" ");
     const score = document.createElement("span");
     score.className = "score";
     score.textContent = scoreText(info);

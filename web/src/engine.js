@@ -14,6 +14,7 @@ export class Engine {
     this.next = null;    // the search to start once the current one has answered
     this.ready = false;
     this.restarts = 0;
+    this.log = [];  // the last lines sent (>) and received (<), for a look when something goes wrong
     this.start();
   }
 
@@ -32,7 +33,13 @@ export class Engine {
     this.send("isready");
   }
 
+  remember(line) {
+    this.log.push(line);
+    if (this.log.length > 200) this.log.splice(0, this.log.length - 200);
+  }
+
   send(text) {
+    this.remember(`> ${text}`);
     this.worker.postMessage({ type: "command", text });
   }
 
@@ -63,6 +70,7 @@ export class Engine {
   }
 
   line(text) {
+    this.remember(`< ${text}`);
     if (text === "readyok" && !this.ready) {
       this.ready = true;
       this.handlers.onReady();
