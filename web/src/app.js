@@ -127,6 +127,7 @@ function formatClock(ms) {
 
 function drawClocks() {
   const bottom = board.getOrientation() === COLOR.white ? "w" : "b";
+  $("evalbar").style.transform = bottom === "w" ? "" : "rotate(180deg)";
   for (const [id, side] of [["clock-bottom", bottom], ["clock-top", bottom === "w" ? "b" : "w"]]) {
     const clock = $(id);
     const name = side === "w" ? "White" : "Black";
@@ -570,7 +571,6 @@ $("new-game").addEventListener("click", newGame);
 $("takeback").addEventListener("click", takeBack);
 $("flip").addEventListener("click", () => {
   board.setOrientation(board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white);
-  $("evalbar").style.transform = board.getOrientation() === COLOR.white ? "" : "rotate(180deg)";
   drawClocks();
 });
 $("hint").addEventListener("click", () => engineSearch("hint", "movetime 1000"));
