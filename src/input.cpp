@@ -4,6 +4,8 @@
 // stream read in place; or bytes handed over by a host.
 #include "input.h"
 
+#include "inputwait.h"
+
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -134,7 +136,10 @@ void WaitForLines(LineStore* s, std::unique_lock<std::mutex>& hold, size_t held)
     if (s->lines.size() <= held) ReadInPlace(s);
     return;
   }
-  s->changed.wait(hold, [s, held] { return s->lines.size() > held || s->ended; });
+  while (s->lines.size() <= held && !s->ended) {
+    if (fedInput) AwaitFedInput(hold, s->changed);
+    else s->changed.wait(hold);
+  }
 }
 
 int IsBlank(char c) {
@@ -201,6 +206,7 @@ int ReadNonBlankLine(char* line, int size, LineInfo* info) {
 
 int LookAtNextLine(char* line, int size, int dropReturns, LineInfo* info, int wait) {
   LineStore* s = CurrentStore();
+  if (fedInput && s->stream == nullptr) LetFedInputIn();
   std::unique_lock<std::mutex> hold(s->lock);
   size_t seen = (size_t)s->lookedAt;
   if (s->lines.size() <= seen) {
@@ -241,6 +247,7 @@ int LinesWaiting() {
 int InputWaiting() {
   LineStore* s = CurrentStore();
   if (s->stream != nullptr) return 1;
+  if (fedInput) LetFedInputIn();
   std::lock_guard<std::mutex> hold(s->lock);
   return !s->lines.empty() || s->ended;
 }
