@@ -341,7 +341,7 @@ static void OpponentMove(const char* word) {
 
 // A book move is played only when it is a legal move of the game.
 static int BookMoveFits(const char* text) {
-  return IsMoveStr(text) && IsPossible(text, &game, 0) && IsLegal(text, &game, 0);
+  return IsPlayableMoveStr(text, &game);
 }
 
 static int XBoardPoll();
@@ -515,6 +515,7 @@ static void OpenCommand(const char* line) {
 // ---------------------------------------------------------------- diagnostics
 
 static void ListMoves(int capturesOnly) {
+  PrintListFault(&game);  // a piece list without its king first, as the generator finds it
   MoveList list;
   int n = capturesOnly ? SMoveGen(&game, list) : MoveGen(&game, list, 0);
   PrintMoves(list, n);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "search.h"
-#include "testonly.h"  // walkLeaves
 
 MoveBudget EndlessPlan(int maxDepth) {
   SearchLimits limits = {0, 0, 0, 0, maxDepth, 1};
@@ -19,7 +18,7 @@ void LineReply(char* reply) {
 }
 
 int ExpectedReply(const Game* game, const char* expected, char* reply) {
-  if (expected[0] != 0 && IsPossible(expected, game, 0) && IsLegal(expected, game, 0)) {
+  if (IsPlayableMoveStr(expected, game)) {
     snprintf(reply, 6, "%s", expected);
     return 1;
   }

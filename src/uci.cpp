@@ -173,11 +173,6 @@ static void SetOption(char** words, int count) {
 
 // ---------------------------------------------------------------- position
 
-// A move the engine accepts in game: its text, possible and legal.
-static int AcceptableMove(const char* text, const Game* game) {
-  return IsMoveStr(text) && IsPossible(text, game, 0) && IsLegal(text, game, 0);
-}
-
 static void RefusePosition(const char* why, const char* detail) {
   printf("info string position refused: %s%s\n", why, detail);
   positionRefused = 1;
@@ -222,7 +217,7 @@ static void Position(char** words, int count) {
       uciBook->current = savedCurrent;
       return;
     }
-    if (!AcceptableMove(words[i], &scratch)) {
+    if (!IsPlayableMoveStr(words[i], &scratch)) {
       RefusePosition("illegal move ", words[i]);
       uciBook->current = savedCurrent;
       return;
@@ -394,7 +389,7 @@ static void GoSearchMoves(GoCommand* go, char** moves, int count) {
   }
   if (count > MOVE_LIST_SIZE) count = MOVE_LIST_SIZE;
   for (int i = 0; i < count; i++) {
-    if (!AcceptableMove(moves[i], &uciGame)) {
+    if (!IsPlayableMoveStr(moves[i], &uciGame)) {
       printf("info string go searchmoves refused, searching every move: illegal move %s\n",
              moves[i]);
       go->onlyCount = 0;
@@ -522,7 +517,7 @@ static void PonderHit() {
 static int BookMove(char* moveText) {
   if (!ownBook || !bookInUse) return 0;
   int32_t current = uciBook->current;
-  int found = PickBookMove(uciBook, moveText) && AcceptableMove(moveText, &uciGame);
+  int found = PickBookMove(uciBook, moveText) && IsPlayableMoveStr(moveText, &uciGame);
   uciBook->current = current;
   return found;
 }

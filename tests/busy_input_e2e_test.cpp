@@ -30,18 +30,6 @@ bool StartsWith(const std::string& line, const std::string& prefix) {
   return line.rfind(prefix, 0) == 0;
 }
 
-// Reads lines into seen until one starts with prefix; false on a timeout.
-bool WaitFor(Engine* engine, const std::string& prefix, int timeoutMs,
-             std::vector<std::string>* seen = nullptr) {
-  std::string line;
-  auto start = Clock::now();
-  while (MsSince(start) < timeoutMs && engine->ReadLine(&line, timeoutMs - (int)MsSince(start))) {
-    if (seen) seen->push_back(line);
-    if (StartsWith(line, prefix)) return true;
-  }
-  return false;
-}
-
 // Every line that comes within ms.
 std::vector<std::string> LinesWithin(Engine* engine, int ms) {
   std::vector<std::string> lines;
@@ -50,12 +38,6 @@ std::vector<std::string> LinesWithin(Engine* engine, int ms) {
   while (MsSince(start) < ms && engine->ReadLine(&line, ms - (int)MsSince(start)))
     lines.push_back(line);
   return lines;
-}
-
-int CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& line : lines) n += StartsWith(line, prefix);
-  return n;
 }
 
 // A field of /proc/PID/status in kB, -1 when it cannot be read.
@@ -100,7 +82,7 @@ TEST(BusyInput, UciRunsEveryCommandThatWaitsBehindASearch) {
     for (const std::string& command : c.commands) engine.Send(command);
     std::vector<std::string> seen;
     for (int i = 0; i < c.bestmoves; i++)
-      ASSERT_TRUE(WaitFor(&engine, "bestmove", 30000, &seen)) << "bestmove " << i + 1;
+      ASSERT_TRUE(ReadUntil(&engine, "bestmove", &seen, 30000)) << "bestmove " << i + 1;
     for (const std::string& line : seen) EXPECT_EQ(line.find("dropped"), std::string::npos) << line;
     // The last search is for the position after 1. e4: a move of Black's.
     std::string last = seen.back().substr(9, 4);
@@ -128,7 +110,7 @@ TEST(BusyInput, UciPipelinedSearchesKeepStackAndMemoryFlat) {
   int sent = 2;
   long stackEarly = -1, memoryEarly = -1;
   for (int answered = 1; answered <= total; answered++) {
-    ASSERT_TRUE(WaitFor(&engine, "bestmove", 30000)) << "after " << answered - 1 << " answers";
+    ASSERT_TRUE(ReadUntil(&engine, "bestmove", nullptr, 30000)) << "after " << answered - 1 << " answers";
     if (sent < total) {
       ask();
       sent++;
@@ -183,7 +165,7 @@ TEST(BusyInput, UciRefusesAPositionItCannotRead) {
     engine.Send(c.position);
     engine.Send("go depth 3");
     std::vector<std::string> seen;
-    ASSERT_TRUE(WaitFor(&engine, "bestmove", 30000, &seen));
+    ASSERT_TRUE(ReadUntil(&engine, "bestmove", &seen, 30000));
     std::string move = seen.back().substr(9);
     // Both accepted games leave White to move, in a position where d2d4 is legal;
     // the old position after 1. d4 would give a Black move.
@@ -224,7 +206,7 @@ TEST(BusyInput, UciRefusedPositionStillWaitsForTheEndOfPonderOrInfinite) {
     EXPECT_EQ(CountStarting(early, "bestmove"), 0);
     engine.Send(c.ender);
     std::vector<std::string> seen;
-    ASSERT_TRUE(WaitFor(&engine, "bestmove", 2000, &seen));
+    ASSERT_TRUE(ReadUntil(&engine, "bestmove", &seen, 2000));
     EXPECT_EQ(seen.back(), "bestmove 0000");
     engine.Send("quit");
     EXPECT_EQ(engine.WaitForExit(5000), 0);
@@ -283,11 +265,11 @@ TEST(BusyInput, XBoardHearsTheFrontEndsCommandsAtOnce) {
       continue;
     }
     if (!answer.empty()) {
-      ASSERT_TRUE(WaitFor(&engine, answer, 2000, &seen));
+      ASSERT_TRUE(ReadUntil(&engine, answer, &seen, 2000));
       EXPECT_LT(MsSince(sent), 2000);
     }
     // Then the pings, in order, at once.
-    ASSERT_TRUE(WaitFor(&engine, "pong 20", 2000, &seen));
+    ASSERT_TRUE(ReadUntil(&engine, "pong 20", &seen, 2000));
     EXPECT_LT(MsSince(sent), 3000);
     std::vector<std::string> pongs;
     for (const std::string& line : seen)
@@ -326,7 +308,7 @@ TEST(BusyInput, XBoardRefusedPositionIsNeitherHintedNorAnalysed) {
   engine.Send("analyze");
   engine.Send("ping 1");
   std::vector<std::string> seen;
-  ASSERT_TRUE(WaitFor(&engine, "pong 1", 5000, &seen));
+  ASSERT_TRUE(ReadUntil(&engine, "pong 1", &seen, 5000));
   std::vector<std::string> later = LinesWithin(&engine, 300);
   seen.insert(seen.end(), later.begin(), later.end());
   EXPECT_EQ(CountStarting(seen, "Hint: "), 0);
