@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "game.h"
+#include "logs.h"
+#include "testonly.h"
 
 static char folder[64];  // the harness's temporary folder, absolute
 static int folderFd = -1;
@@ -81,9 +83,11 @@ static int64_t fakeNow = 0;
 // The nearest and the farthest limit of the planned move in milliseconds
 // (0 when it has none): where the deepening stops and the hard limit.
 static void PlannedLimits(int64_t* nearest, int64_t* farthest) {
-  double fifth = moveBudget.shareSeconds * 200;  // the deepening stops past it
-  int64_t limits[2] = {fifth < 1e15 ? (int64_t)fifth : -1, moveBudget.hardMs};
   *nearest = *farthest = 0;
+  const MoveBudget* plan = PlanInForce();
+  if (plan == nullptr) return;
+  double part = plan->shareSeconds * 1000 / SOFT_STOP_PARTS;  // the deepening stops past it
+  int64_t limits[2] = {part < 1e15 ? (int64_t)part : -1, plan->hardMs};
   for (int64_t limit : limits) {
     if (limit <= 0) continue;
     if (*nearest == 0 || limit < *nearest) *nearest = limit;

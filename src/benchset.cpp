@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 
 #include "game.h"
 
@@ -59,29 +60,31 @@ std::span<const BenchPosition> BenchPositions() {
   return kPositions;
 }
 
-BenchOutcome BenchSearch(const char* const fen[6], int depth, int siq) {
-  Game game;
-  InitGameFromFen(&game, fen[0], fen[1], fen[2], fen[3], fen[4], fen[5]);
-  SIQ = siq;
-  BenchOutcome out = {{0}, 0, 0};
-  long long before = searchNodes;
+BenchOutcome BenchSearch(const char* const fen[6], int depth, int siq, int threads) {
+  SearchRequest request;
+  InitGameFromFen(&request.position, fen[0], fen[1], fen[2], fen[3], fen[4], fen[5]);
+  request.plan = PlanMove(std::data({SearchLimits{0, 0, 0, 0, 0, 1}}));  // no limit but the depth
+  request.captureDepth = siq;
+  request.threads = threads;
+  request.maxDepth = depth;
+  static SearchResult result;
   auto start = std::chrono::steady_clock::now();
-  BestMove2(&game, out.move, 0, depth);
-  out.ms = Milliseconds(start);
-  out.nodes = searchNodes - before;
-  SIQ = 0;
+  BestMove2(request, &result);
+  BenchOutcome out = {{0}, result.nodes, Milliseconds(start), result.summary.depth,
+                      result.summary.score};
+  snprintf(out.move, sizeof out.move, "%s", result.move);
   return out;
 }
 
-BenchTotals RunBenchSet() {
+BenchTotals RunBenchSet(int threads) {
   BenchTotals totals = {0, 0, 14695981039346656037ULL};
   printf("%-15s %5s %6s %-6s %12s %10s\n", "position", "depth", "score", "move", "nodes", "ms");
   for (const BenchPosition& p : kPositions) {
-    BenchOutcome o = BenchSearch(p.fen, p.depth, p.siq);
-    printf("%-15s %5d %6d %-6s %12lld %10.1f\n", p.name, lastSearch.depth, lastSearch.score, o.move,
+    BenchOutcome o = BenchSearch(p.fen, p.depth, p.siq, threads);
+    printf("%-15s %5d %6d %-6s %12lld %10.1f\n", p.name, o.depth, o.score, o.move,
            o.nodes, o.ms);
     char text[64];
-    snprintf(text, sizeof text, "%d %d %s %lld", lastSearch.depth, lastSearch.score, o.move,
+    snprintf(text, sizeof text, "%d %d %s %lld", o.depth, o.score, o.move,
              o.nodes);
     totals.signature = Mix(totals.signature, text);
     totals.nodes += o.nodes;

@@ -25,16 +25,19 @@ struct BenchTotals {
   unsigned long long signature;  // over every position's depth, score, move and nodes
 };
 
-// Searches every position of the set with no book and prints one line per
-// position (depth, score, best move, nodes, milliseconds) under a heading.
-BenchTotals RunBenchSet();
+// Searches every position of the set with no book on threads and prints one
+// line per position (depth, score, best move, nodes, milliseconds) under a heading.
+BenchTotals RunBenchSet(int threads = 1);
 
-// A search of one position to depth with capture depth siq; the nodes it took.
+// A search of one position to depth with capture depth siq on threads: its
+// move, the nodes it took, and the depth and score it reached.
 struct BenchOutcome {
   char move[6];
   long long nodes;
   double ms;
+  int depth;
+  int score;
 };
-BenchOutcome BenchSearch(const char* const fen[6], int depth, int siq);
+BenchOutcome BenchSearch(const char* const fen[6], int depth, int siq, int threads = 1);
 
 #endif

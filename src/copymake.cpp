@@ -7,6 +7,9 @@
 #include "boardcore.h"
 #include "game.h"
 
+// The one move history: the live game writes it, and every search its own copy.
+Move historie[HISTORY_SIZE];
+
 static const char* const kMoveError = "# Internal error (%s, line %d)\n";
 
 // Moves the castling rook from its corner to the square beside the king.
@@ -50,7 +53,7 @@ static inline int KindIndex(PieceCode code) {
   int i = FindEntry(ownBefore, moving, ff, fr);
   if (i < 0) {
     fprintf(stderr, kMoveError, "makemove", white ? kWhiteMoverMissing : kBlackMoverMissing);
-    PrintBoard(*parent);
+    ShowBoardOfFault(parent);
     EndAfterInternalError();
   }
   own[i].file = (uint8_t)tf;

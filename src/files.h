@@ -5,6 +5,7 @@
 #define VELMO_FILES_H
 
 #include <cstdio>
+#include <cstring>
 
 enum SaveWay { SAVE_BY_RENAME, SAVE_IN_PLACE, SAVE_REFUSED };
 
@@ -20,7 +21,13 @@ int TakeModeFor(int descriptor, const char* path);
 int RenameOver(const char* from, const char* to);
 // Writes the folder part of path, its last slash included ("" for a bare
 // name), into folder of size bytes.
-void FolderOf(const char* path, char* folder, size_t size);
+inline void FolderOf(const char* path, char* folder, size_t size) {
+  const char* slash = strrchr(path, '/');
+  size_t length = slash == nullptr ? 0 : (size_t)(slash - path) + 1;
+  if (length >= size) length = size - 1;
+  memcpy(folder, path, length);
+  folder[length] = 0;
+}
 // Opens name for writing when no file holds it yet; nullptr with errno
 // EEXIST when one does.
 FILE* CreateNewFile(const char* name);

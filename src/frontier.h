@@ -8,7 +8,7 @@
 #include "copymake.h"
 #include "game.h"
 #include "movestream.h"
-#include "search.h"
+#include "searchstate.h"
 
 // What scoring the moves of one position can share: the next side's king,
 // the squares from which each kind of the mover's pieces would check it, and

@@ -29,6 +29,8 @@ constexpr int HISTORY_SIZE =
     MAX_SETUP_PLY + MAX_GAME_PLY + MAX_SEARCH_DEPTH + MAX_QUIESCENCE_PLY + 8;
 constexpr int LINE_SIZE = 1024;      // input line buffer, NUL included
 constexpr int FILE_NAME_SIZE = 256;  // game file names, NUL included
+// Scores count tenths of a pawn, from the side to move's point of view.
+constexpr int SCORE_PER_PAWN = 10;
 constexpr int MATE_SCORE = 10000;
 // A beta below this leaves the side to move nothing to hope for but being
 // mated: the searches give up such a node without trying a move.
@@ -96,14 +98,54 @@ inline uint16_t PackSquare(Square s) {
   return (uint16_t)(s.file | (s.rank << 8));
 }
 
+// ---------------------------------------------------------------- notation
+// Coordinate notation, beneath every unit: a square as two characters, a
+// promotion piece as its letter, a move as four characters and the
+// promotion letter (StrToMove takes a fifth character, if any, for it).
+
+inline void SqrToStr(uint16_t square, char* text) {
+  text[0] = (char)('a' + (square & 0xFF));
+  text[1] = (char)('1' + (square >> 8));
+  text[2] = 0;
+}
+
+inline void StrToSqr(const char* text, Square* square) {
+  square->file = (uint8_t)(text[0] - 'a');
+  square->rank = (uint8_t)(text[1] - '1');
+}
+
+inline void PrmToStr(int code, char* text) {
+  static const char letters[] = {0, 0, 'b', 'n', 'r', 'q'};
+  uint8_t low = (uint8_t)code;
+  text[0] = low >= 2 && low <= 5 ? letters[low] : 0;
+  text[1] = 0;
+}
+
+inline int StrToPrm(const char* text) {
+  switch (text[0]) {
+    case 'b': return BISHOP;
+    case 'n': return KNIGHT;
+    case 'r': return ROOK;
+    case 'q': return QUEEN;
+    default: return 0;
+  }
+}
+
+inline void MoveToStr(const Move& move, char* text) {
+  SqrToStr(PackSquare(move.from), text);
+  SqrToStr(PackSquare(move.to), text + 2);
+  if (move.promotion != 0) PrmToStr(move.promotion, text + 4);
+}
+
+inline Move StrToMove(const char* text) {
+  Move move;
+  StrToSqr(text, &move.from);
+  StrToSqr(text + 2, &move.to);
+  move.promotion = (uint8_t)(text[4] != 0 ? StrToPrm(text + 4) : 0);
+  return move;
+}
+
 // ---------------------------------------------------------------- interf
-void SqrToStr(uint16_t square, char* text);
-void StrToSqr(const char* text, Square* square);
-void PrmToStr(int code, char* text);
-int StrToPrm(const char* text);
-void MoveToStr(const Move& move, char* text);  // four characters and the promotion letter
-// The move a coordinate text names (its fifth character, if any, the promotion).
-Move StrToMove(const char* text);
 void PrintBoard(Game game);
 void PrintPieces(Game game);
 void PrintHist(Game game);
@@ -171,6 +213,11 @@ typedef void (*ProgramEnd)(int status);
 extern ProgramEnd internalErrorEnd;
 // Ends the program after an internal error has been printed.
 [[noreturn]] void EndAfterInternalError();
+// The front end's view of the board that an internal error shows before it
+// ends the program (PrintBoard); nullptr: none.
+typedef void (*BoardView)(Game game);
+extern BoardView boardOfFault;
+void ShowBoardOfFault(const Game* game);
 
 // ---------------------------------------------------------------- makemove
 // Plays move on the live game's record in place and records it in historie
@@ -194,14 +241,6 @@ struct SearchSummary {
   Move rootMoves[MOVE_LIST_SIZE];
   int rootScores[MOVE_LIST_SIZE];
 };
-extern SearchSummary lastSearch;
-// The engine's move choice. maxDepth stops the deepening early (tests only).
-int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth = MAX_SEARCH_DEPTH);
-// Called by BestMove2 after every completed iteration with its depth, best
-// score, milliseconds since the search began and best move; nullptr: none.
-// The UCI front end reports its "info" lines through it.
-typedef void (*IterationReport)(int depth, int score, long elapsedMs, const char* bestMove);
-extern IterationReport iterationReport;
 
 // ---------------------------------------------------------------- movegen
 int MoveGen(const Game* game, Move* list, int firstOnly);
@@ -223,15 +262,7 @@ int QuickEvaluate(const Game* game);
 
 // ---------------------------------------------------------------- search, sort
 extern int SIQ;  // quiescence limit: 0 none, -k up to k plies of captures; the
-                 // front end's setting, handed to each search it starts
-// Moves played on copies by the front end's searches (BestMove2, AlphaBeta,
-// SilentAlphaBeta), root included, plus every pass of the capture search,
-// the running one included; never reset, so callers take differences. Each
-// search counts in its own record (search.h); this adds them up.
-struct NodeTally {
-  operator long long() const;
-};
-extern const NodeTally searchNodes;
+                 // console's setting, which the front end puts in each request
 // The front end's searches, each on a record of its own (search.h).
 int AlphaBeta(const Game* game, int depth, int alpha, int beta);
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed);
@@ -288,6 +319,9 @@ constexpr int64_t MAX_CLOCK_MS = 1000000000000000LL;  // every clock figure is c
 constexpr int64_t MOVE_OVERHEAD_MS = 50;     // kept back from each budget for the front end
 constexpr int SUDDEN_DEATH_MOVES = 40;       // the moves a sudden-death clock is spread over
 constexpr int HARD_LIMIT_SHARES = 3;         // the hard limit, in shares of the move
+// The deepening stops after the first iteration that ends past the share
+// divided by this (a fifth of it).
+constexpr int SOFT_STOP_PARTS = 5;
 
 // What a front end knows when the engine must think: any protocol fills it.
 struct SearchLimits {
@@ -302,7 +336,7 @@ struct SearchLimits {
 // The plan of one move, read by BestMove2 and the search. Times count from
 // the start of the search; -1 for none.
 struct MoveBudget {
-  double shareSeconds;   // the deepening stops after an iteration ends past a fifth of it
+  double shareSeconds;   // the deepening stops after an iteration ends past SOFT_STOP_PARTS-th of it
   int64_t hardMs;        // the running iteration, the first included, is abandoned here
   int32_t maxDepth;      // 0: no limit beyond the caller's
   int64_t maxNodes = 0;   // the search stops once it has counted more nodes; 0 none
@@ -310,9 +344,11 @@ struct MoveBudget {
   Move onlyMoves[MOVE_LIST_SIZE] = {};
 };
 MoveBudget PlanMove(const SearchLimits* limits);
-// The plan of the next search. Front ends set it before each BestMove2; until
-// then it is that of the default control with a full clock.
-extern MoveBudget moveBudget;
+// The plan of the default control with a full clock.
+MoveBudget DefaultPlan();
+// A plan whose hard limit is cut to hardMs when it ends later, with the share
+// that matches that limit.
+MoveBudget PlanWithin(MoveBudget plan, int64_t hardMs);
 
 // The engine's own clock under a time control, kept by a front end between moves.
 struct EngineClock {
@@ -333,30 +369,77 @@ int64_t ClockSeconds(const EngineClock* clock);  // rounded to the nearest secon
 // Milliseconds of a monotonic clock; tests put a clock of their own here.
 typedef int64_t (*ClockReader)();
 extern ClockReader readClock;
-// Called by the search at every look at the clock; nonzero stops it like the
-// hard limit. nullptr: none. A front end that reads commands while the engine
-// thinks puts its reader here.
-typedef int (*ThinkingPoll)();
-extern ThinkingPoll thinkingPoll;
-// The move choice's side: the search is timed from StartThinking, when the
-// hard limit and the poll come into force, and EndThinking lifts them, so
-// searches outside a move never stop.
-void StartThinking();
-void EndThinking();
-// A ponder hit: the running search becomes the engine's move under the plan
-// now in moveBudget, timed from this moment.
-void RestartThinkingClock();
-int64_t ThinkingMs();
-// The search's question, asked every few thousand nodes: stop now?
-int ThinkingMustStop();
+
+// The clock of one running search: its plan, and when its time began. It
+// lives in the search's record; a ponder hit gives it a new plan.
+struct SearchClock {
+  MoveBudget plan;
+  int64_t startMs;
+};
+void StartSearchClock(SearchClock* clock, const MoveBudget& plan);
+// A ponder hit: the search becomes the engine's move under plan, timed from now.
+void ReplanSearch(SearchClock* clock, const MoveBudget& plan);
+int64_t SearchClockMs(const SearchClock* clock);
+// The deepest iteration the plan allows, within maxDepth.
+int DepthCap(const MoveBudget& plan, int maxDepth);
+
+// When a search stops, decided here alone. After a completed iteration:
+// whether the deepening ends (a mate found, the depth cap reached, or the
+// iteration ended past a fifth of the share).
+int IterationEndsSearch(const SearchClock* clock, int depth, int score, int64_t elapsedMs,
+                        int maxDepth);
+
+// What a search tells its caller after every completed iteration.
+struct IterationReport {
+  int depth;
+  int score;
+  int64_t elapsedMs;  // since the search began
+  int rootCount;      // the root moves searched
+  char bestMove[6];
+  double shareSeconds;  // the plan's share, for the timing record
+  long long nodes;      // the search's nodes so far
+  const SearchSummary* summary;  // the iteration's line, and where the search stands
+};
+// A running search, as its caller sees it when asked whether to stop.
+struct RunningSearch {
+  struct SearchClock* clock;  // a ponder hit gives the search a new plan here
+  const SearchSummary* summary;
+  long long nodes;
+};
+// Whom a search asks whether to stop, and where its iteration reports go;
+// both are called on the caller's thread, and either may be nullptr.
+struct SearchListener {
+  int (*poll)(RunningSearch* running);  // nonzero stops the search
+  void (*iterationDone)(const IterationReport& report);
+};
+// One search, as its caller asks for it: the position, the limits, the
+// capture depth (as SIQ), the threads, and who listens.
+struct SearchRequest {
+  Game position;
+  MoveBudget plan;
+  int captureDepth = 0;
+  int threads = 1;
+  int maxDepth = MAX_SEARCH_DEPTH;  // stops the deepening early (tests and benchmarks)
+  SearchListener listener = {};
+};
+// What it gives back.
+struct SearchResult {
+  int status;     // the milliseconds it took plus one (1 for a single legal move), -1 for none
+  char move[6];   // the chosen move
+  char reply[6];  // the reply the line expects after it, or ""
+  SearchSummary summary;  // the last completed iteration
+  long long nodes;
+};
+// The engine's move choice: one request in, one result out; returns status.
+int BestMove2(const SearchRequest& request, SearchResult* result);
+
+// Asked at a search's looks at the clock: whether it stops now (its node
+// limit, its caller, its hard limit).
+int SearchMustStop(const SearchListener& listener, RunningSearch* running);
 
 // ---------------------------------------------------------------- main
 extern int engineSide;  // 0 White, 1 Black, -1 neither
-extern FILE* f1;
-extern FILE* f2;
-extern char logBuffer[LINE_SIZE + 64];
 extern Game historyStart;  // the position the move history begins from
-void ToLog(const char* text, int toSecond);
 void Undo(Game* game);
 // Makes the current position of game the one take-backs return to.
 void SetHistoryStart(const Game* game);

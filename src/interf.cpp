@@ -1,4 +1,5 @@
-// interf - coordinate notation, the console views and the game files.
+// interf - the console views and the game files (coordinate notation is in
+// notation.h, beneath every unit).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,48 +12,6 @@
 
 #include "files.h"
 #include "game.h"
-
-void SqrToStr(uint16_t square, char* text) {
-  text[0] = (char)('a' + (square & 0xFF));
-  text[1] = (char)('1' + (square >> 8));
-  text[2] = 0;
-}
-
-void StrToSqr(const char* text, Square* square) {
-  square->file = (uint8_t)(text[0] - 'a');
-  square->rank = (uint8_t)(text[1] - '1');
-}
-
-void PrmToStr(int code, char* text) {
-  static const char letters[] = {0, 0, 'b', 'n', 'r', 'q'};
-  uint8_t low = (uint8_t)code;
-  text[0] = low >= 2 && low <= 5 ? letters[low] : 0;
-  text[1] = 0;
-}
-
-int StrToPrm(const char* text) {
-  switch (text[0]) {
-    case 'b': return BISHOP;
-    case 'n': return KNIGHT;
-    case 'r': return ROOK;
-    case 'q': return QUEEN;
-    default: return 0;
-  }
-}
-
-void MoveToStr(const Move& move, char* text) {
-  SqrToStr(PackSquare(move.from), text);
-  SqrToStr(PackSquare(move.to), text + 2);
-  if (move.promotion != 0) PrmToStr(move.promotion, text + 4);
-}
-
-Move StrToMove(const char* text) {
-  Move move;
-  StrToSqr(text, &move.from);
-  StrToSqr(text + 2, &move.to);
-  move.promotion = (uint8_t)(text[4] != 0 ? StrToPrm(text + 4) : 0);
-  return move;
-}
 
 // ---------------------------------------------------------------- views
 
@@ -163,14 +122,6 @@ static int WriteAndClose(FILE* file, const Game* game, int* error) {
   int closed = fclose(file) == 0;
   if (written && !closed) *error = errno;
   return written && closed;
-}
-
-void FolderOf(const char* path, char* folder, size_t size) {
-  const char* slash = strrchr(path, '/');
-  size_t length = slash == nullptr ? 0 : (size_t)(slash - path) + 1;
-  if (length >= size) length = size - 1;
-  memcpy(folder, path, length);
-  folder[length] = 0;
 }
 
 // Writes the game under a scratch name in the folder of path, then renames it

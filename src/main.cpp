@@ -12,14 +12,11 @@
 #include "files.h"
 #include "game.h"
 #include "input.h"
+#include "logs.h"
 #include "parallel.h"
 #include "thinking.h"
 
 int engineSide = 1;
-FILE* f1 = nullptr;
-FILE* f2 = nullptr;
-char logBuffer[LINE_SIZE + 64];
-Game historyStart;
 SpeedTestRun speedTests[2] = {Benchmark, Benchmark2};
 
 static Game game;  // the live game
@@ -34,20 +31,15 @@ enum SearchRole { ROLE_NONE, ROLE_MOVE, ROLE_HINT, ROLE_PONDER, ROLE_ANALYSIS };
 static int searchRole = ROLE_NONE;
 static int stopRequested = 0;    // a command ends the running search
 static int inputEnded = 0;       // the end of input was met during a search
-static int ponderOn = 0;         // "hard" until "easy"
-static int ponderDue = 0;        // the engine has just moved and may ponder on the reply
-static int ponderAfterCommand = 0;  // pondering waits for the command that interrupted it
-static int ponderHit = 0;        // the running ponder search became the engine's move
-static char expectedReply[6];    // the reply of the engine's last searched line, or ""
-static char ponderedReply[6];    // the reply the running ponder search assumes
-static int analysing = 0;        // "analyze" until "exit"
-static int analysisDue = 0;      // the analysis is to (re)start
-static long long analysisNodes;  // searchNodes when the analysis began
-static int64_t analysisStartMs;
-static int64_t analysisEndMs;    // when the last analysis ended by itself
+static PonderState ponder;       // thinking on the opponent's time
+static AnalysisState analysis;   // "analyze" until "exit"
 static int depthLimit = 0;       // "sd": the deepest iteration, 0 none
 static int secondsPerMove = 0;   // "st": a fixed time per move, 0 none
 static int postThinking = 1;     // "post" until "nopost": print the thinking lines
+static int searchThreads = 1;    // "cores": the threads of every search
+// The search running now, while its poll runs, and what the last one gave.
+static RunningSearch* runningNow = nullptr;
+static SearchResult lastResult;
 // After "protover 2" a front end is on the other end: "quit", "force", "new"
 // and "result" are heard at once during the engine's own search.
 static int frontEndSession = 0;
@@ -57,21 +49,8 @@ static int searchAbandoned = 0;  // the running search ends without a move or hi
 // again before that line has run (0: none).
 static long turnHeldUntil = 0;
 
-void ToLog(const char* text, int toSecond) {
-  FILE* file = toSecond ? f2 : f1;
-  if (file == nullptr) return;
-  time_t now = time(nullptr);
-  char stamp[32];
-  strftime(stamp, sizeof stamp, "%d/%m/%Y %H:%M:%S", localtime(&now));
-  fprintf(file, "%s %s\n", stamp, text);
-  fflush(file);
-}
-
 // ---------------------------------------------------------------- history
 
-void SetHistoryStart(const Game* start) {
-  historyStart = *start;
-}
 
 // Whether the history begins at the standard start position with no move
 // played, so that the game can be written as a game file. The position counts,
@@ -164,7 +143,7 @@ static void NewGame() {
   engineSide = 1;
   positionRefused = 0;
   depthLimit = secondsPerMove = 0;  // a new game has no search limits
-  ponderDue = 0;
+  ponder.due = 0;
 }
 
 static void SayAnalysisWaits() {
@@ -192,7 +171,7 @@ static void SetBoard(const char* line) {
     printf("# Error parsing setboard command\n");
     printf("tellusererror Illegal position\n");
     positionRefused = 1;
-    if (analysing) SayAnalysisWaits();
+    if (analysis.active) SayAnalysisWaits();
     return;
   }
   InitGameFromFen(&game, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
@@ -253,19 +232,16 @@ static void Time(const char* line) {
 // The budget of the next search, from the engine's clock.
 // A fixed time per move ("st") takes the place of the level's share, but
 // never goes past the clock's hard limit; "sd" caps the depth of either.
-static void PlanEngineMove() {
+static MoveBudget PlanEngineMove() {
   SearchLimits limits = ClockLimits(&engineClock);
-  moveBudget = PlanMove(&limits);
+  MoveBudget plan = PlanMove(&limits);
   if (secondsPerMove > 0) {
-    int64_t clockHard = moveBudget.hardMs;
+    int64_t clockHard = plan.hardMs;
     limits.moveTimeMs = secondsPerMove * 1000LL;
-    moveBudget = PlanMove(&limits);
-    if (moveBudget.hardMs > clockHard) {
-      moveBudget.hardMs = clockHard;
-      moveBudget.shareSeconds = clockHard * 5 / 1000.0;
-    }
+    plan = PlanWithin(PlanMove(&limits), clockHard);
   }
-  moveBudget.maxDepth = depthLimit;
+  plan.maxDepth = depthLimit;
+  return plan;
 }
 
 // "sd DEPTH" and "st SECONDS": a whole number of at least 1, else refused
@@ -295,7 +271,7 @@ static void TimePerMove(const char* line) {
 static void Cores(const char* line) {
   int count;
   if (!LimitNumber(line, 5, MAX_SEARCH_THREADS, &count)) printf("# Error parsing cores command\n");
-  else SetSearchThreads(count);
+  else searchThreads = count;
 }
 
 // "white" and "black": a change of the side to move starts the history anew,
@@ -344,16 +320,28 @@ static int BookMoveFits(const char* text) {
   return IsPlayableMoveStr(text, &game);
 }
 
-static int XBoardPoll();
+static int XBoardPoll(RunningSearch* running);
+
+// Each iteration's thinking line (unless "nopost") and timing record.
+static void ReportThinking(const IterationReport& report) {
+  if (postThinking) PrintThinkingLine(report);
+  LogIteration(report);
+}
 
 // A search of the live game (or, pondering, of the position after the
-// reply) that reads the commands coming meanwhile.
-static int ListeningSearch(const Game* position, char* moveText, int role) {
+// reply) under plan, that reads the commands coming meanwhile.
+static int ListeningSearch(const Game* position, const MoveBudget& plan, char* moveText,
+                           int role) {
   searchRole = role;
   stopRequested = searchAbandoned = 0;
-  thinkingPoll = XBoardPoll;
-  int r = BestMove2(position, moveText, postThinking);
-  thinkingPoll = nullptr;
+  SearchRequest request;
+  request.position = *position;
+  request.plan = plan;
+  request.captureDepth = SIQ;
+  request.threads = searchThreads;
+  request.listener = {XBoardPoll, ReportThinking};
+  int r = BestMove2(request, &lastResult);
+  snprintf(moveText, 6, "%s", lastResult.move);
   searchRole = ROLE_NONE;
   return r;
 }
@@ -366,13 +354,13 @@ static void PlaySearchedMove(int r, const char* moveText) {
     engineSide = -1;
     return;
   }
-  LineReply(expectedReply);
+  snprintf(ponder.expectedReply, sizeof ponder.expectedReply, "%s", lastResult.reply);
   ChargeClock(&engineClock, r - 1);  // the search's milliseconds
   MakeMoveStr(moveText, &game);
   PrintBoard(game);
   printf("# Time left: %lld seconds\n", (long long)ClockSeconds(&engineClock));
   printf("move %s\n", moveText);
-  ponderDue = 1;
+  ponder.due = 1;
 }
 
 static void EngineTurn() {
@@ -389,12 +377,11 @@ static void EngineTurn() {
     PrintBoard(game);
     printf("# Time left: %lld seconds\n", (long long)ClockSeconds(&engineClock));
     printf("move %s\n", moveText);
-    expectedReply[0] = 0;
-    ponderDue = 1;
+    ponder.expectedReply[0] = 0;
+    ponder.due = 1;
     return;
   }
-  PlanEngineMove();
-  int r = ListeningSearch(&game, moveText, ROLE_MOVE);
+  int r = ListeningSearch(&game, PlanEngineMove(), moveText, ROLE_MOVE);
   if (!searchAbandoned) PlaySearchedMove(r, moveText);
 }
 
@@ -406,76 +393,73 @@ static void EngineTurn() {
 // every command but the few answered at once, abandons it. It never moves
 // by itself: a search that ends first waits for the next command.
 static void Ponder() {
-  ponderDue = 0;
+  ponder.due = 0;
   if (bookInUse == 1 || HistoryFull()) return;
-  int found = ExpectedReply(&game, expectedReply, ponderedReply);
-  if (found < 0) ponderAfterCommand = 1;  // a command came first: ponder after it
+  int found = ExpectedReply(&game, ponder.expectedReply, SIQ, ponder.ponderedReply);
+  if (found < 0) ponder.afterCommand = 1;  // a command came first: ponder after it
   if (found <= 0) return;
   Game position = game;
-  MakeMoveStr(ponderedReply, &position);
+  MakeMoveStr(ponder.ponderedReply, &position);
   // The thinking lines that follow are for the position after this move.
-  printf("Hint: %s\n", ponderedReply);
-  moveBudget = EndlessPlan(depthLimit);
-  ponderHit = 0;
+  printf("Hint: %s\n", ponder.ponderedReply);
+  ponder.hit = 0;
   char moveText[6] = {0};
-  int r = ListeningSearch(&position, moveText, ROLE_PONDER);
-  if (ponderHit && !searchAbandoned) PlaySearchedMove(r, moveText);
-  ponderHit = 0;
+  int r = ListeningSearch(&position, EndlessPlan(depthLimit), moveText, ROLE_PONDER);
+  if (ponder.hit && !searchAbandoned) PlaySearchedMove(r, moveText);
+  ponder.hit = 0;
 }
 
 // The reply came while pondering on it: the search goes on as the engine's
 // move, with the budget of a move and its clock started now.
 static void PonderHit() {
   int ply = game.ply;
-  OpponentMove(ponderedReply);
+  OpponentMove(ponder.ponderedReply);
   if (game.ply == ply) {  // refused (a full history): the search is for another game
     stopRequested = 1;
     return;
   }
   printf("# Thinking\n");
-  PlanEngineMove();
-  RestartThinkingClock();
+  ReplanSearch(runningNow->clock, PlanEngineMove());
   searchRole = ROLE_MOVE;
-  ponderHit = 1;
+  ponder.hit = 1;
 }
 
 // Searches the live game with no end but the depth cap, printing a thinking
 // line per iteration and never moving. A command that changes the position
 // stops it and it starts again there; one that ends by itself waits quietly.
 static void Analyse() {
-  analysisDue = 0;
-  moveBudget = EndlessPlan(depthLimit);
-  analysisNodes = searchNodes;
-  analysisStartMs = readClock();
+  analysis.due = 0;
+  analysis.startMs = readClock();
   char moveText[6] = {0};
-  ListeningSearch(&game, moveText, ROLE_ANALYSIS);
-  analysisEndMs = readClock();
-  if (stopRequested) analysisDue = 1;  // run the commands that stopped it, then again
+  ListeningSearch(&game, EndlessPlan(depthLimit), moveText, ROLE_ANALYSIS);
+  analysis.endMs = readClock();
+  if (stopRequested) analysis.due = 1;  // run the commands that stopped it, then again
   stopRequested = 0;
 }
 
 // "stat01: TIME NODES DEPTH LEFT TOTAL MOVE", time in centiseconds.
 static void AnalysisStatus() {
-  if (!analysing) {
+  if (!analysis.active) {
     printf("# Not analysing, ignored: .\n");
     return;
   }
-  int running = searchRole == ROLE_ANALYSIS;
-  int64_t ms = (running ? readClock() : analysisEndMs) - analysisStartMs;
-  SearchStatus s = ReadSearchStatus(running, analysisNodes, ms);
+  int running = searchRole == ROLE_ANALYSIS && runningNow != nullptr;
+  int64_t ms = (running ? readClock() : analysis.endMs) - analysis.startMs;
+  SearchStatus s = running ? ReadSearchStatus(*runningNow->summary, 1, runningNow->nodes, ms)
+                           : ReadSearchStatus(lastResult.summary, 0, lastResult.nodes, ms);
   printf("stat01: %lld %lld %d %d %d %s\n", s.ms / 10, s.nodes, s.depth, s.movesLeft,
          s.movesTotal, s.move);
 }
 
 static void StartAnalysis() {
-  analysing = analysisDue = 1;
+  analysis.active = analysis.due = 1;
   engineSide = -1;  // analysis plays neither side
   if (positionRefused) SayAnalysisWaits();
 }
 
 static void EndAnalysis() {
-  if (analysing) engineSide = -1;  // back to playing neither side
-  analysing = analysisDue = 0;
+  if (analysis.active) engineSide = -1;  // back to playing neither side
+  analysis.active = analysis.due = 0;
 }
 
 // A hint is searched like a move, and hears the same commands; a refused
@@ -483,8 +467,7 @@ static void EndAnalysis() {
 static void Hint() {
   if (positionRefused) return;
   char moveText[6] = {0};
-  PlanEngineMove();
-  int r = ListeningSearch(&game, moveText, ROLE_HINT);
+  int r = ListeningSearch(&game, PlanEngineMove(), moveText, ROLE_HINT);
   if (searchAbandoned) return;
   if (r <= 0) printf("Hint: a1a1\n");
   else printf("Hint: %s\n", moveText);
@@ -533,45 +516,6 @@ static void SpeedTest() {
 
 // ---------------------------------------------------------------- the loop
 
-static void CloseLogs() {
-  if (f1) fclose(f1);
-  if (f2) fclose(f2);
-  f1 = f2 = nullptr;
-}
-
-// The pair of log names for one start-up second and counter: "STAMP-1.log"
-// and "STAMP-2.log", then "STAMP_1-1.log" and so on.
-static void LogName(char* name, size_t size, const char* stamp, int counter, int which) {
-  if (counter == 0) snprintf(name, size, "%s-%d.log", stamp, which);
-  else snprintf(name, size, "%s_%d-%d.log", stamp, counter, which);
-}
-
-// Opens both logs under names no other file holds. Engines started in the
-// same second in one folder (self-play, tournaments) would otherwise write
-// over each other's logs, so a log is only ever created, never reopened, and
-// a taken name moves both logs on to the next counter.
-static void OpenLogs(const struct tm* when) {
-  const int maxCounter = 1000;
-  char stamp[32], first[64], second[64];
-  strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", when);
-  for (int counter = 0; counter < maxCounter; counter++) {
-    LogName(first, sizeof first, stamp, counter, 1);
-    LogName(second, sizeof second, stamp, counter, 2);
-    f1 = CreateNewFile(first);
-    if (f1 == nullptr && errno == EEXIST) continue;
-    f2 = CreateNewFile(second);
-    if (f1 != nullptr && f2 == nullptr && errno == EEXIST) {
-      fclose(f1);  // ours and still empty: give the whole pair up
-      f1 = nullptr;
-      remove(first);
-      continue;
-    }
-    break;
-  }
-  if (f1 == nullptr) printf("# Warning: cannot open log file %s\n", first);
-  if (f2 == nullptr) printf("# Warning: cannot open log file %s\n", second);
-}
-
 static int IsIgnored(const char* word) {
   static const char* ignored[] = {"otim", "accepted", "rejected", "random", "xboard"};
   for (const char* name : ignored)
@@ -597,10 +541,10 @@ static int RunCommand(const char* line, const char* word) {
   else if (strcmp(word, "sd") == 0) DepthLimit(line);
   else if (strcmp(word, "st") == 0) TimePerMove(line);
   else if (strcmp(word, "cores") == 0) Cores(line);
-  else if (strcmp(word, "hard") == 0) ponderOn = 1;
+  else if (strcmp(word, "hard") == 0) ponder.on = 1;
   else if (strcmp(word, "post") == 0) postThinking = 1;
   else if (strcmp(word, "nopost") == 0) postThinking = 0;
-  else if (strcmp(word, "easy") == 0) ponderOn = 0;
+  else if (strcmp(word, "easy") == 0) ponder.on = 0;
   else if (strcmp(word, "analyze") == 0) StartAnalysis();
   else if (strcmp(word, "exit") == 0) EndAnalysis();
   else if (strcmp(word, ".") == 0) AnalysisStatus();
@@ -675,7 +619,7 @@ static void HandleDuringOwnSearch(const char* word, long id) {
 // they run in the order they came.
 static void HandleWhilePondering(const char* line, const char* word, long id) {
   if (LinesWaiting() == 1) {  // this line is the first that waits
-    if (searchRole == ROLE_PONDER && strcmp(word, ponderedReply) == 0) {
+    if (searchRole == ROLE_PONDER && strcmp(word, ponder.ponderedReply) == 0) {
       ForgetLine(id);
       PonderHit();
       return;
@@ -702,7 +646,8 @@ static void HandleWhileSearching(const char* line, long id) {
 // The search's poll: looks at every line that came since, however many wait
 // already; nonzero once the search is to stop. The end of input ends
 // pondering and analysis, and the session after the engine's move.
-static int XBoardPoll() {
+static int XBoardPoll(RunningSearch* running) {
+  runningNow = running;
   while (!stopRequested) {
     char line[LINE_SIZE];
     LineInfo info;
@@ -721,6 +666,7 @@ static int XBoardPoll() {
       HandleWhileSearching(line, info.id);
     }
   }
+  runningNow = nullptr;
   return stopRequested;
 }
 
@@ -740,27 +686,29 @@ static int NextCommandLine(char* line, int size) {
 // than one session.
 void RunSession() {
   StartSessionInput();
+  boardOfFault = PrintBoard;  // an internal error shows the board it found wrong
   InitGame(&game);
   SetHistoryStart(&game);
   StartClock(&engineClock, DEFAULT_CONTROL);
   SIQ = 0;
-  SetSearchThreads(1);
+  searchThreads = 1;
+  lastResult = {};
   bookInUse = OpenBook(&book) ? 1 : 0;
   engineSide = 1;
   positionRefused = 0;
-  ponderOn = ponderDue = ponderAfterCommand = analysing = analysisDue = 0;
+  ponder = {};
+  analysis = {};
   depthLimit = secondsPerMove = 0;
   inputEnded = quitNow = searchAbandoned = frontEndSession = 0;
   postThinking = 1;
   turnHeldUntil = 0;
-  expectedReply[0] = 0;
 
   char line[LINE_SIZE];
   char word[LINE_SIZE];
   int firstCommand = 1;
   for (;;) {
-    if (analysing) {
-      if (analysisDue && LinesWaiting() == 0 && !inputEnded && !positionRefused) {
+    if (analysis.active) {
+      if (analysis.due && LinesWaiting() == 0 && !inputEnded && !positionRefused) {
         Analyse();
         if (quitNow) break;
         continue;
@@ -769,7 +717,7 @@ void RunSession() {
       EngineTurn();
       if (quitNow) break;
       continue;
-    } else if (ponderDue && ponderOn && LinesWaiting() == 0 && !inputEnded &&
+    } else if (ponder.due && ponder.on && LinesWaiting() == 0 && !inputEnded &&
                engineSide == 1 - game.sideToMove && !positionRefused) {
       Ponder();
       if (quitNow) break;
@@ -794,10 +742,10 @@ void RunSession() {
     if (!RunCommand(line, word) || quitNow) break;
     // Pondering follows the engine's own move only; a changed game begins again.
     int changed = memcmp(&before, &game, sizeof game) != 0;
-    if (ponderAfterCommand) ponderDue = 1;
-    ponderAfterCommand = 0;
-    if (changed || side != engineSide) ponderDue = 0;
-    if (changed && analysing) analysisDue = 1;
+    if (ponder.afterCommand) ponder.due = 1;
+    ponder.afterCommand = 0;
+    if (changed || side != engineSide) ponder.due = 0;
+    if (changed && analysis.active) analysis.due = 1;
   }
 }
 

@@ -10,7 +10,11 @@
 #include "parallel.h"
 #include "search.h"
 
-Move historie[HISTORY_SIZE];
+Game historyStart;
+
+void SetHistoryStart(const Game* start) {
+  historyStart = *start;
+}
 
 void MakeMove(Move move, Game* game) {
   if (!IsSpecialMoveOn(game, move)) {
@@ -31,7 +35,6 @@ void MakeMoveStr(const char* text, Game* game) {
 // thrown away and the best move of the last completed one is played (when the
 // first is cut, the best of its root moves searched so far, or the first move
 // of the list when none was).
-IterationReport iterationReport = nullptr;
 
 // The root moves the plan allows, in the generator's order.
 static int AllowedRootMoves(const MoveBudget& plan, Move* moves, int n) {
@@ -51,25 +54,21 @@ static void KeepLine(const LineTable* table, const Move& move, Move* line, int* 
   *length = JoinLine(line, move, table->moves[1], table->length[1], LINE_PLIES);
 }
 
-// The plan a search works to. The live search follows the front end's plan,
-// which a ponder hit may change while it runs; any other keeps its own.
-static const MoveBudget& PlanOf(const SearchState* search) {
-  return search->live ? moveBudget : search->budget;
+// What the iteration just completed tells the search's caller.
+static void ReportIteration(const SearchState* search, int depth, int best, int64_t elapsed,
+                            int n, const Move& bestMove) {
+  if (search->listener.iterationDone == nullptr) return;
+  IterationReport report = {depth, best, elapsed, n, {0}, search->clock.plan.shareSeconds,
+                            NodesSoFar(search), &search->summary};
+  MoveToStr(bestMove, report.bestMove);
+  search->listener.iterationDone(report);
 }
 
-// Reads the deepest iteration allowed now.
-static int DepthCap(const SearchState* search, int maxDepth) {
-  const MoveBudget& plan = PlanOf(search);
-  if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
-  if (plan.maxDepth > 0 && plan.maxDepth < maxDepth) maxDepth = plan.maxDepth;
-  return maxDepth;
-}
-
-int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbose, int maxDepth) {
+int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDepth) {
   Game lGame;
   LineTable table;
   int live = search->live;
-  if (live) StartThinking();
+  StartSearchClock(&search->clock, search->clock.plan);
   SearchSummary& summary = search->summary;
   search->aborted = 0;
   summary.depth = 0;
@@ -78,9 +77,8 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbos
   summary.searchingDepth = 0;
   Move moves[MOVE_LIST_SIZE];
   int scores[MOVE_LIST_SIZE];
-  int n = AllowedRootMoves(search->budget, moves, MoveGen(game, moves, 0));
+  int n = AllowedRootMoves(search->clock.plan, moves, MoveGen(game, moves, 0));
   summary.rootCount = n;
-  if (n <= 1 && live) EndThinking();
   if (n == 0) return -1;
   if (n == 1) {
     MoveToStr(moves[0], moveText);
@@ -91,7 +89,7 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbos
   table.rootPly = game->ply;
   search->line = &table;
 
-  long elapsed = 0;
+  int64_t elapsed = 0;
   int bestIndex = 0;
   Move chosen = moves[0];
   Move line[LINE_PLIES];  // the line of the best root move of the running iteration
@@ -123,7 +121,7 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbos
         KeepLine(&table, moves[i], line, &lineLength);
       }
     }
-    elapsed = live ? (long)ThinkingMs() : 0;
+    elapsed = SearchClockMs(&search->clock);
     if (search->aborted) {
       if (depth == 1 && bestIndex >= 0) {
         chosen = moves[bestIndex];
@@ -140,32 +138,24 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int verbos
     summary.lineLength = lineLength;
     memcpy(summary.rootMoves, moves, (size_t)n * sizeof moves[0]);
     memcpy(summary.rootScores, scores, (size_t)n * sizeof scores[0]);
-    char text[6] = {0};
-    MoveToStr(moves[bestIndex], text);
-    if (verbose) printf("%d %d %ld %d %s\n", depth, best, elapsed, n, text);
-    double share = PlanOf(search).shareSeconds;
-    if (live) {
-      if (iterationReport != nullptr) iterationReport(depth, best, elapsed, text);
-      snprintf(logBuffer, sizeof logBuffer, "time available: %f; time elapsed: %f", share,
-               elapsed / 1000.0);
-      ToLog(logBuffer, 1);
-    }
-    if (best == MATE_SCORE || elapsed / 1000.0 > share / 5.0 || depth >= DepthCap(search, maxDepth))
-      break;
-    if (live && ThinkingMustStop()) break;
+    ReportIteration(search, depth, best, elapsed, n, moves[bestIndex]);
+    if (IterationEndsSearch(&search->clock, depth, best, elapsed, maxDepth)) break;
+    if (live && CallerStopsSearch(search)) break;
     Sort(moves, scores, n);
   }
   search->line = nullptr;
-  if (live) EndThinking();
   MoveToStr(chosen, moveText);
   return (int)(elapsed + 1);
 }
 
-int BestMove2(const Game* game, char* moveText, int verbose, int maxDepth) {
+int BestMove2(const SearchRequest& request, SearchResult* result) {
   SearchState search;
-  BeginLiveSearch(&search);
-  int result = ChooseMove(&search, game, moveText, verbose, maxDepth);
-  lastSearch = search.summary;
+  BeginLiveSearch(&search, request);
+  result->status = ChooseMove(&search, &request.position, result->move, request.maxDepth);
   EndLiveSearch(&search);
-  return result;
+  result->summary = search.summary;
+  result->nodes = search.nodes;  // with helpers too, what one thread would have counted
+  result->reply[0] = 0;
+  if (search.summary.lineLength >= 2) MoveToStr(search.summary.line[1], result->reply);
+  return result->status;
 }

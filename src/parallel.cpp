@@ -16,7 +16,7 @@
 #include "copymake.h"
 #include "line.h"
 #include "movestream.h"
-#include "search.h"
+#include "searchstate.h"
 
 namespace {
 
@@ -102,6 +102,7 @@ struct Pool {
   int openCount;
   std::atomic<int> stop;
   std::atomic<int> idle;  // helpers waiting for a move to take
+  TeamSearch team;        // set by the search that takes the helpers, before it wakes them
 };
 
 // Never destroyed: helpers may still wait on it while the program exits.
@@ -239,7 +240,7 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   const Task* outer = s->task;
   Task task = taken;
   s->task = &task;
-  int value = -AlphaBeta(s, &child, sp->depth - 1, sp->childAlpha, -taken.bound);
+  int value = -pool.team.searchMove(s, &child, sp->depth - 1, sp->childAlpha, -taken.bound);
   int wasted = s->aborted;
   long long moveNodes = s->nodes;
   s->spent += s->nodes - s->adopted;
@@ -290,7 +291,7 @@ void WorkOnSplit(SearchState* s, SplitPoint* sp) {
     }
     if (s->live) {  // the master keeps asking the clock and the front end
       hold.unlock();
-      int stop = ThinkingMustStop();
+      int stop = pool.team.callerStops(s);
       if (stop) StopHelpers();
       hold.lock();
       if (stop) continue;
@@ -426,7 +427,9 @@ ThreadTimes ReadThreadTimes() {
   return times;
 }
 
-void JoinHelpers(SearchState* master) {
+void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
+  SetSearchThreads(threads);
+  pool.team = team;
   master->helped = 0;
   master->slot = 0;
   master->task = nullptr;
@@ -436,7 +439,7 @@ void JoinHelpers(SearchState* master) {
   std::lock_guard<std::mutex> hold(pool.lock);
   for (int slot = 1; slot < pool.size; slot++) {
     Member* m = pool.members[slot];
-    OpenSearch(&m->record, master->settings, master->budget, 0);
+    OpenSearch(&m->record, master->settings, master->clock.plan, {}, 0);
     m->record.helped = 1;
     m->record.slot = slot;
     m->record.task = nullptr;

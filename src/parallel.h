@@ -9,8 +9,9 @@
 
 constexpr int MAX_SEARCH_THREADS = 128;
 
-// The threads the front end's searches use, the calling thread included;
-// clamped to 1..MAX_SEARCH_THREADS. One thread is the plain sequential search.
+// The threads the next search uses, the calling thread included; clamped to
+// 1..MAX_SEARCH_THREADS (a search sets it from its request). One thread is
+// the plain sequential search.
 void SetSearchThreads(int count);
 int SearchThreads();
 
@@ -42,9 +43,15 @@ struct Task {
   int bound;  // the node's alpha the move was searched under
 };
 
-// The front end's search takes the pool's helpers (none with one thread);
-// at its end their nodes join its count.
-void JoinHelpers(SearchState* master);
+// How the team searches a move and asks whether to stop: the search's own
+// functions, handed over by the search that takes the helpers.
+struct TeamSearch {
+  int (*searchMove)(SearchState* s, const Game* game, int depth, int alpha, int beta);
+  int (*callerStops)(SearchState* s);
+};
+// A caller's search takes threads - 1 of the pool's helpers (none with one
+// thread); at its end their nodes join its count.
+void JoinHelpers(SearchState* master, int threads, const TeamSearch& team);
 void ReleaseHelpers(SearchState* master);
 // The helpers' nodes counted so far in the running search.
 long long HelperNodes();

@@ -9,18 +9,6 @@
 #include "game.h"
 #include "testonly.h"
 
-ProgramEnd internalErrorEnd = exit;
-
-[[noreturn]] void EndAfterInternalError() {
-  internalErrorEnd(0);
-  exit(0);  // a hook that returned still ends the program
-}
-
-[[noreturn]] void InternalError(const char* format, const char* unit, int line) {
-  fprintf(stderr, format, unit, line);
-  EndAfterInternalError();
-}
-
 int IsMoveStr(const char* text) {
   // Tested in the order first, third, second, fourth; a NUL fails its test,
   // so the third character is never read past a terminated text.

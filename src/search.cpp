@@ -5,68 +5,50 @@
 #include "search.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "frontier.h"
 #include "game.h"
-#include "input.h"
 #include "line.h"
 #include "movestream.h"
 #include "parallel.h"
+#include "testonly.h"
 
 int SIQ = 0;
-SearchSummary lastSearch;
 
-// The front end's count: the nodes of its finished searches, and the record
-// of the one running now. Only the front end's thread reads and writes them.
-static long long finishedNodes = 0;
+// The search a caller asked for on this thread, while it runs: the plan in
+// force, for a harness's fake clock.
 static const SearchState* liveSearch = nullptr;
-const NodeTally searchNodes = {};
 
-NodeTally::operator long long() const {
-  if (liveSearch == nullptr) return finishedNodes;
-  if (!liveSearch->helped) return finishedNodes + liveSearch->nodes;
-  // While helpers work, an estimate of the nodes visited so far.
-  const SearchState* s = liveSearch;
-  return finishedNodes + s->spent + s->nodes - s->adopted + HelperNodes();
-}
-
-void OpenSearch(SearchState* search, SearchSettings settings, const MoveBudget& budget, int live) {
-  search->settings = settings;
-  search->budget = budget;
-  search->live = live;
-  search->yieldsToInput = 0;
-  search->aborted = 0;
-  search->helped = 0;
-  search->slot = 0;
-  search->task = nullptr;
-  search->adopted = 0;
-  search->spent = 0;
-  search->nodes = 0;
-  search->untilClockCheck = 1;
-  search->summary = {};
-  search->line = nullptr;
-}
-
-void BeginLiveSearch(SearchState* search) {
-  OpenSearch(search, {SIQ}, moveBudget, 1);
+void BeginLiveSearch(SearchState* search, const SearchRequest& request) {
+  OpenSearch(search, {request.captureDepth}, request.plan, request.listener, 1);
   memcpy(search->history, historie, sizeof search->history);
-  JoinHelpers(search);
+  JoinHelpers(search, request.threads, {AlphaBeta, CallerStopsSearch});
   liveSearch = search;
-}
-
-const SearchSummary* RunningSummary() {
-  return liveSearch != nullptr ? &liveSearch->summary : &lastSearch;
 }
 
 void EndLiveSearch(SearchState* search) {
   memcpy(historie, search->history, sizeof search->history);
   ReleaseHelpers(search);
-  finishedNodes += search->nodes;
   liveSearch = nullptr;
 }
 
-// The live search asks the clock (and through it the front end), and a search
-// that yields to input asks the input, at its first node and then every
+const MoveBudget* PlanInForce() {
+  return liveSearch != nullptr ? &liveSearch->clock.plan : nullptr;
+}
+
+long long NodesSoFar(const SearchState* s) {
+  if (!s->helped) return s->nodes;
+  // While helpers work, an estimate of the nodes visited so far.
+  return s->spent + s->nodes - s->adopted + HelperNodes();
+}
+
+int CallerStopsSearch(SearchState* s) {
+  RunningSearch running = {&s->clock, &s->summary, NodesSoFar(s)};
+  return SearchMustStop(s->listener, &running);
+}
+
+// A live search asks its clock and its caller at its first node and then every
 // CLOCK_CHECK_INTERVAL nodes entered, capture search included. Each node
 // does a bounded amount of work, so the asks come a fraction of a millisecond
 // apart at any depth; the other nodes pay for one decrement.
@@ -74,7 +56,7 @@ constexpr int CLOCK_CHECK_INTERVAL = 1024;
 static inline int MustUnwind(SearchState* s) {
   if (--s->untilClockCheck <= 0) {
     s->untilClockCheck = CLOCK_CHECK_INTERVAL;
-    if (s->live ? ThinkingMustStop() : s->yieldsToInput && InputWaiting()) {
+    if (s->live && CallerStopsSearch(s)) {
       s->aborted = 1;
       if (s->helped) StopHelpers();
     } else if (s->helped && TaskAbandoned(s)) {
@@ -202,9 +184,17 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
 
 // ---------------------------------------------------------------- the front end's searches
 
+// They search with the console's capture depth and no limit.
+static SearchRequest ConsoleRequest() {
+  SearchRequest request;
+  request.plan = PlanMove(std::data({SearchLimits{0, 0, 0, 0, 0, 1}}));
+  request.captureDepth = SIQ;
+  return request;
+}
+
 int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
   SearchState search;
-  BeginLiveSearch(&search);
+  BeginLiveSearch(&search, ConsoleRequest());
   int value = AlphaBeta(&search, game, depth, alpha, beta);
   EndLiveSearch(&search);
   return value;
@@ -212,7 +202,7 @@ int AlphaBeta(const Game* game, int depth, int alpha, int beta) {
 
 int SilentAlphaBeta(const Game* game, int depth, int alpha, int beta, int passed) {
   SearchState search;
-  BeginLiveSearch(&search);
+  BeginLiveSearch(&search, ConsoleRequest());
   int value = SilentAlphaBeta(&search, game, depth, alpha, beta, passed);
   EndLiveSearch(&search);
   return value;

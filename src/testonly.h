@@ -17,4 +17,8 @@ void RemovePiece(PieceEntry* list);
 // piece other than a king, or the side to move is in check.
 int SMove(const Game* game, const Move* move);
 
+// search: the plan of the search a caller runs now on this thread, or
+// nullptr (a harness's fake clock follows it).
+const MoveBudget* PlanInForce();
+
 #endif

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "input.h"
 #include "search.h"
 
 MoveBudget EndlessPlan(int maxDepth) {
@@ -12,12 +13,17 @@ MoveBudget EndlessPlan(int maxDepth) {
   return PlanMove(&limits);
 }
 
-void LineReply(char* reply) {
-  reply[0] = 0;
-  if (lastSearch.lineLength >= 2) MoveToStr(lastSearch.line[1], reply);
+void PrintThinkingLine(const IterationReport& report) {
+  printf("%d %d %lld %d %s\n", report.depth, report.score, (long long)report.elapsedMs,
+         report.rootCount, report.bestMove);
 }
 
-int ExpectedReply(const Game* game, const char* expected, char* reply) {
+// The reply search gives way to any line that waits.
+static int InputStopsReplySearch(RunningSearch*) {
+  return InputWaiting();
+}
+
+int ExpectedReply(const Game* game, const char* expected, int captureDepth, char* reply) {
   if (IsPlayableMoveStr(expected, game)) {
     snprintf(reply, 6, "%s", expected);
     return 1;
@@ -27,18 +33,18 @@ int ExpectedReply(const Game* game, const char* expected, char* reply) {
   // it can take minutes, so the next command stops it: that command comes
   // first, and the search starts again after it if pondering is still due.
   static SearchState search;
-  OpenSearch(&search, {SIQ}, EndlessPlan(REPLY_SEARCH_DEPTH), 0);
-  search.yieldsToInput = 1;
-  int r = ChooseMove(&search, game, reply, 0, REPLY_SEARCH_DEPTH);
+  OpenSearch(&search, {captureDepth}, EndlessPlan(REPLY_SEARCH_DEPTH), {InputStopsReplySearch, nullptr},
+             1);
+  int r = ChooseMove(&search, game, reply, REPLY_SEARCH_DEPTH);
   if (search.aborted) return -1;
   return r > 0;
 }
 
-SearchStatus ReadSearchStatus(int running, long long startNodes, long long ms) {
-  const SearchSummary& now = *RunningSummary();
+SearchStatus ReadSearchStatus(const SearchSummary& now, int running, long long nodes,
+                              long long ms) {
   SearchStatus s = {};
   s.ms = ms;
-  s.nodes = searchNodes - startNodes;
+  s.nodes = nodes;
   s.movesTotal = now.rootCount;
   if (running && now.searchingDepth > 0) {
     s.depth = now.searchingDepth;

@@ -7,6 +7,24 @@
 
 #include "game.h"
 
+// Pondering's state between the engine's moves and during a ponder search.
+struct PonderState {
+  int on;                 // the front end allows it ("hard" until "easy")
+  int due;                // the engine has just moved and may ponder on the reply
+  int afterCommand;       // pondering waits for the command that interrupted it
+  int hit;                // the running ponder search became the engine's move
+  char expectedReply[6];  // the reply of the engine's last searched line, or ""
+  char ponderedReply[6];  // the reply the running ponder search assumes
+};
+
+// Endless analysis's state.
+struct AnalysisState {
+  int active;       // until the front end ends it
+  int due;          // the analysis is to (re)start
+  int64_t startMs;  // when the running or last analysis began
+  int64_t endMs;    // when the last analysis ended by itself
+};
+
 // The plies of the short search that finds a reply to ponder on when the
 // last search left no line beyond its own move.
 constexpr int REPLY_SEARCH_DEPTH = 3;
@@ -20,10 +38,12 @@ MoveBudget EndlessPlan(int maxDepth);
 // (expected, possibly empty), else the choice of a short silent search.
 // 0 when the opponent has no legal move; -1 when a command waiting on the
 // input cut the search short (it comes first; ask again after it).
-int ExpectedReply(const Game* game, const char* expected, char* reply);
+// The short search captures to captureDepth, as the engine's own.
+int ExpectedReply(const Game* game, const char* expected, int captureDepth, char* reply);
 
-// The second move of the line the last search expects, or "" when it has none.
-void LineReply(char* reply);
+// The thinking line of an iteration: depth, score, milliseconds, root moves
+// and the best move.
+void PrintThinkingLine(const IterationReport& report);
 
 // Where a running search stands: milliseconds and nodes since it began, the
 // depth it is on, the root moves left and in all, and the one it searches.
@@ -35,8 +55,9 @@ struct SearchStatus {
   int movesTotal;
   char move[6];
 };
-// The status of the running search, or of the last one when none runs
-// (running 0), given its start.
-SearchStatus ReadSearchStatus(int running, long long startNodes, long long ms);
+// The status of a search from its summary: the one running now, or the last
+// one when none runs (running 0), with its nodes and milliseconds.
+SearchStatus ReadSearchStatus(const SearchSummary& summary, int running, long long nodes,
+                              long long ms);
 
 #endif

@@ -11,7 +11,6 @@ static int64_t SteadyClockMs() {
 }
 
 ClockReader readClock = SteadyClockMs;
-ThinkingPoll thinkingPoll = nullptr;
 
 static int64_t Min(int64_t a, int64_t b) {
   return a < b ? a : b;
@@ -63,9 +62,7 @@ MoveBudget PlanMove(const SearchLimits* limits) {
   if (limits->infinite) return plan;
   if (limits->moveTimeMs > 0) {
     // A fixed time: the deepening goes on until the hard limit ends it.
-    plan.hardMs = Max(0, Min(limits->moveTimeMs, MAX_CLOCK_MS) - MOVE_OVERHEAD_MS);
-    plan.shareSeconds = plan.hardMs * 5 / 1000.0;
-    return plan;
+    return PlanWithin(plan, Max(0, Min(limits->moveTimeMs, MAX_CLOCK_MS) - MOVE_OVERHEAD_MS));
   }
   int64_t remaining = Max(0, ClampClock(limits->remainingMs));
   int64_t increment = Max(0, ClampClock(limits->incrementMs));
@@ -77,9 +74,15 @@ MoveBudget PlanMove(const SearchLimits* limits) {
   return plan;
 }
 
-// Until a front end plans a move, searches run on the default control with a
-// full clock.
-static MoveBudget DefaultBudget() {
+// A hard limit of its own: the share that lets the deepening run up to it.
+MoveBudget PlanWithin(MoveBudget plan, int64_t hardMs) {
+  if (plan.hardMs >= 0 && plan.hardMs <= hardMs) return plan;
+  plan.hardMs = hardMs;
+  plan.shareSeconds = hardMs * SOFT_STOP_PARTS / 1000.0;
+  return plan;
+}
+
+MoveBudget DefaultPlan() {
   SearchLimits limits = {DEFAULT_CONTROL.baseMs,
                          DEFAULT_CONTROL.incrementMs,
                          DEFAULT_CONTROL.movesPerControl,
@@ -89,7 +92,6 @@ static MoveBudget DefaultBudget() {
   return PlanMove(&limits);
 }
 
-MoveBudget moveBudget = DefaultBudget();
 
 // ---------------------------------------------------------------- the engine's clock
 
@@ -126,34 +128,37 @@ int64_t ClockSeconds(const EngineClock* clock) {
 
 // ---------------------------------------------------------------- the running search
 
-static int64_t thinkingSince = 0;
-static int64_t stopAtMs = -1;  // the limit in force, -1 none
-static int pollInForce = 0;
-static long long nodesAtStart = 0;
-
-void StartThinking() {
-  thinkingSince = readClock();
-  stopAtMs = moveBudget.hardMs;
-  pollInForce = 1;
-  nodesAtStart = searchNodes;
+void StartSearchClock(SearchClock* clock, const MoveBudget& plan) {
+  clock->plan = plan;
+  clock->startMs = readClock();
 }
 
-void RestartThinkingClock() {
-  thinkingSince = readClock();
-  stopAtMs = moveBudget.hardMs;
+void ReplanSearch(SearchClock* clock, const MoveBudget& plan) {
+  StartSearchClock(clock, plan);
 }
 
-void EndThinking() {
-  stopAtMs = -1;
-  pollInForce = 0;
+int64_t SearchClockMs(const SearchClock* clock) {
+  return readClock() - clock->startMs;
 }
 
-int64_t ThinkingMs() {
-  return readClock() - thinkingSince;
+int DepthCap(const MoveBudget& plan, int maxDepth) {
+  if (maxDepth > MAX_SEARCH_DEPTH) maxDepth = MAX_SEARCH_DEPTH;
+  if (plan.maxDepth > 0 && plan.maxDepth < maxDepth) maxDepth = plan.maxDepth;
+  return maxDepth;
 }
 
-int ThinkingMustStop() {
-  if (moveBudget.maxNodes > 0 && searchNodes - nodesAtStart > moveBudget.maxNodes) return 1;
-  if (pollInForce && thinkingPoll != nullptr && thinkingPoll() != 0) return 1;
-  return stopAtMs >= 0 && ThinkingMs() >= stopAtMs;
+int IterationEndsSearch(const SearchClock* clock, int depth, int score, int64_t elapsedMs,
+                        int maxDepth) {
+  const MoveBudget& plan = clock->plan;
+  return score == MATE_SCORE || elapsedMs / 1000.0 > plan.shareSeconds / SOFT_STOP_PARTS ||
+         depth >= DepthCap(plan, maxDepth);
+}
+
+int SearchMustStop(const SearchListener& listener, RunningSearch* running) {
+  const MoveBudget& plan = running->clock->plan;
+  if (plan.maxNodes > 0 && running->nodes > plan.maxNodes) return 1;
+  if (listener.poll != nullptr && listener.poll(running) != 0) return 1;
+  // A ponder hit in the poll may have given a new plan.
+  const MoveBudget& now = running->clock->plan;
+  return now.hardMs >= 0 && SearchClockMs(running->clock) >= now.hardMs;
 }

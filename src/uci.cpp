@@ -8,6 +8,7 @@
 #include "game.h"
 #include "input.h"
 #include "line.h"
+#include "logs.h"
 #include "parallel.h"
 #include "search.h"
 #include "thinking.h"
@@ -28,7 +29,9 @@ static int stopRequested = 0;
 // The last "position" was refused: the front end has a position we do not, so
 // every "go" answers "bestmove 0000" until one is accepted.
 static int positionRefused = 0;
-static long long nodesAtStart = 0;  // searchNodes when the running search began
+static int uciThreads = 1;  // the Threads option
+// The search running now, while its poll runs.
+static RunningSearch* runningNow = nullptr;
 
 // ---------------------------------------------------------------- input
 
@@ -84,6 +87,9 @@ static void SetOwnBook(int on) {
 static void SetPonder(int on) {
   ponderOption = on;
 }
+static void SetThreads(int count) {
+  uciThreads = count;
+}
 
 // The options, in the order "uci" announces them. An option is one row here,
 // plus its description in README.md, --help, the manual page and the Windows
@@ -92,7 +98,7 @@ static const UciOption kUciOptions[] = {
     {"CaptureDepth", UCI_SPIN, 0, -MAX_QUIESCENCE_PLY, 0, SetCaptureDepth},
     {"OwnBook", UCI_CHECK, 1, 0, 1, SetOwnBook},
     {"Ponder", UCI_CHECK, 0, 0, 1, SetPonder},
-    {"Threads", UCI_SPIN, 1, 1, MAX_SEARCH_THREADS, SetSearchThreads},
+    {"Threads", UCI_SPIN, 1, 1, MAX_SEARCH_THREADS, SetThreads},
 };
 
 // The option of that name, compared without case; nullptr when there is none.
@@ -280,34 +286,39 @@ static void ReadOneWhileThinking() {
 }
 
 // The search's poll: nonzero once "stop" or "quit" has come.
-static int PollWhileThinking() {
+static int PollWhileThinking(RunningSearch* running) {
+  runningNow = running;
   while (!stopRequested && LookWhileThinking(0)) {
   }
+  runningNow = nullptr;
   return stopRequested;
 }
 
 // ---------------------------------------------------------------- go
 
-// The evaluation counts a pawn as 10. Its mate scores carry no distance, so
+// Centipawns from the evaluation's tenths of a pawn. Its mate scores carry no distance, so
 // the mate is placed at the depth of the iteration that found it: a mate
 // given on the last ply of a depth-D search is (D + 1) / 2 moves away, one
 // suffered is D / 2 of our moves away.
 static void PrintScore(int depth, int score) {
   if (score >= MATE_SCORE) printf("score mate %d", (depth + 1) / 2);
   else if (score <= -MATE_SCORE) printf("score mate -%d", depth / 2 > 0 ? depth / 2 : 1);
-  else printf("score cp %d", score * 10);
+  else printf("score cp %d", score * 100 / SCORE_PER_PAWN);
 }
 
 // The pv is the whole line the iteration expects, its best move first.
-static void ReportIteration(int depth, int score, long elapsedMs, const char*) {
-  long long nodes = searchNodes - nodesAtStart;
+// Each iteration's info line and timing record.
+static void ReportIteration(const IterationReport& report) {
+  long elapsedMs = (long)report.elapsedMs;
+  long long nodes = report.nodes;
   long long nps = nodes * 1000 / (elapsedMs > 0 ? elapsedMs : 1);
   char line[LINE_PLIES * 6 + 1];
-  const SearchSummary& now = *RunningSummary();  // the iteration just completed
+  const SearchSummary& now = *report.summary;  // the iteration just completed
   LineToText(now.line, now.lineLength, line, sizeof line);
-  printf("info depth %d ", depth);
-  PrintScore(depth, score);
+  printf("info depth %d ", report.depth);
+  PrintScore(report.depth, report.score);
   printf(" time %ld nodes %lld nps %lld pv %s\n", elapsedMs, nodes, nps, line);
+  LogIteration(report);
 }
 
 // ---------------------------------------------------------------- go parameters
@@ -405,7 +416,7 @@ enum GoValue { GO_FLAG, GO_NUMBER, GO_MOVES };
 struct GoParameter {
   const char* name;
   GoValue value;
-  GoHandler handler;  // nullptr: read and reported, but not acted on yet
+  GoHandler handler;  // nullptr for searchmoves, whose moves GoSearchMoves reads
 };
 
 static const GoParameter kGoParameters[] = {
@@ -459,10 +470,6 @@ static int ReadGoParameter(char** words, int count, int i, GoCommand* go) {
     }
     next++;
   }
-  if (p->handler == nullptr) {
-    printf("info string go %s is not supported yet, searching without it\n", p->name);
-    return next;
-  }
   const char* refusal = p->handler(go, value);
   if (refusal != nullptr) printf("info string go %s %s: %s\n", p->name, refusal, words[i + 1]);
   return next;
@@ -507,8 +514,7 @@ static GoCommand runningGo;  // the go of the search running now
 static void PonderHit() {
   if (!ponderingNow) return;
   ponderingNow = 0;
-  moveBudget = PlanGo(&runningGo);
-  RestartThinkingClock();
+  if (runningNow != nullptr) ReplanSearch(runningNow->clock, PlanGo(&runningGo));
 }
 
 // A book move for the current position, when the book is on and the game
@@ -554,19 +560,21 @@ static void Go(char** words, int count) {
     return;
   }
   // Pondering searches without end until "ponderhit" gives it the go's limits.
-  moveBudget = PlanGo(&go);
+  SearchRequest request;
+  request.position = uciGame;
+  request.plan = PlanGo(&go);
   if (go.ponder) {
-    MoveBudget limits = moveBudget;
-    moveBudget = EndlessPlan(go.limits.depth);
-    moveBudget.onlyCount = limits.onlyCount;
-    memcpy(moveBudget.onlyMoves, limits.onlyMoves, sizeof limits.onlyMoves);
+    MoveBudget limits = request.plan;
+    request.plan = EndlessPlan(go.limits.depth);
+    request.plan.onlyCount = limits.onlyCount;
+    memcpy(request.plan.onlyMoves, limits.onlyMoves, sizeof limits.onlyMoves);
   }
-  nodesAtStart = searchNodes;
-  iterationReport = ReportIteration;
-  thinkingPoll = PollWhileThinking;
-  int r = BestMove2(&uciGame, moveText, 0);
-  iterationReport = nullptr;
-  thinkingPoll = nullptr;
+  request.captureDepth = SIQ;
+  request.threads = uciThreads;
+  request.listener = {PollWhileThinking, ReportIteration};
+  static SearchResult result;
+  int r = BestMove2(request, &result);
+  snprintf(moveText, sizeof moveText, "%s", result.move);
   // UCI wants no bestmove of an infinite search, or of pondering, before "stop"
   // (or, pondering, "ponderhit").
   while ((go.waitForStop || ponderingNow) && !stopRequested) ReadOneWhileThinking();
@@ -575,8 +583,7 @@ static void Go(char** words, int count) {
     printf("info string no legal move\n");
     printf("bestmove 0000\n");
   } else {
-    char reply[6];
-    LineReply(reply);
+    const char* reply = result.reply;
     if (ponderOption && reply[0] != 0) printf("bestmove %s ponder %s\n", moveText, reply);
     else printf("bestmove %s\n", moveText);
   }
@@ -622,6 +629,7 @@ static void RunCommand(char* line) {
 
 void UciSession(Book* book) {
   ownBook = 1;
+  uciThreads = 1;
   ponderOption = ponderingNow = 0;
   quitting = stopRequested = positionRefused = 0;
   uciBook = book;

@@ -237,7 +237,7 @@ std::ostream& operator<<(std::ostream& out, const WalkOutcome& o) {
 
 WalkOutcome Walk(const Game& game, int walk, int siq, int depth, int alpha, int beta) {
   auto search = std::make_unique<SearchState>();
-  OpenSearch(search.get(), {siq, walk}, moveBudget, 0);
+  OpenSearch(search.get(), {siq, walk}, NoLimitPlan(), {}, 0);
   search->history[game.ply + 1] = Move{};
   int value = depth >= 1 ? AlphaBeta(search.get(), &game, depth, alpha, beta)
                          : SilentAlphaBeta(search.get(), &game, depth, alpha, beta, 0);
@@ -304,13 +304,12 @@ TEST(FastPaths, WalkedLeafNodesMatchTheListedOnes) {
 // and the number of blocks the allocator handed out stay as they were.
 TEST(FastPaths, SearchAllocatesNothing) {
   Game game = FromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-  char text[6];
-  SIQ = -2;
-  BestMove2(&game, text, 0, 2);  // warms up anything lazily allocated
+  SearchRequest shallow = DepthSearch(game, 2, -2), deeper = DepthSearch(game, 3, -2);
+  static SearchResult result;
+  BestMove2(shallow, &result);  // warms up anything lazily allocated
   struct mallinfo2 before = mallinfo2();
-  BestMove2(&game, text, 0, 3);
+  BestMove2(deeper, &result);
   struct mallinfo2 after = mallinfo2();
-  SIQ = 0;
   EXPECT_EQ(before.uordblks, after.uordblks);
   EXPECT_EQ(before.hblkhd, after.hblkhd);
   EXPECT_EQ(before.arena, after.arena);

@@ -125,6 +125,26 @@ inline std::vector<std::string> GeneratedMoves(const Game& game) {
   return Texts(list, n);
 }
 
+// ---------------------------------------------------------------- searches
+
+// The plan of a search that only its depth (or a mate) ends: no time and no
+// node limit, however slow the build or busy the machine.
+inline MoveBudget NoLimitPlan() {
+  SearchLimits infinite = {0, 0, 0, 0, 0, 1};
+  return PlanMove(&infinite);
+}
+
+// A search of game to depth, capturing to captureDepth (as SIQ), on one
+// thread, under no limit and with no listener.
+inline SearchRequest DepthSearch(const Game& game, int depth, int captureDepth) {
+  SearchRequest request;
+  request.position = game;
+  request.plan = NoLimitPlan();
+  request.captureDepth = captureDepth;
+  request.maxDepth = depth;
+  return request;
+}
+
 // The blank-separated words of a text.
 inline std::vector<std::string> Split(const std::string& text) {
   std::istringstream in(text);

@@ -31,33 +31,28 @@ struct Searched {
   std::vector<std::string> line;
 };
 
-// The front end's search, whose nodes above the leaves are walked.
-Searched Search(const Game& game, int depth) {
-  char text[6] = {0};
-  moveBudget = PlanMove(std::data({SearchLimits{0, 0, 0, 0, 0, 1}}));
-  EXPECT_GT(BestMove2(&game, text, 0, depth), 0);
-  return {lastSearch.score, text, Texts(lastSearch.line, lastSearch.lineLength)};
+// A requested search, whose nodes above the leaves are walked.
+Searched Search(const Game& game, int depth, int captureDepth = 0) {
+  static SearchResult result;
+  EXPECT_GT(BestMove2(DepthSearch(game, depth, captureDepth), &result), 0);
+  const SearchSummary& s = result.summary;
+  return {s.score, result.move, Texts(s.line, s.lineLength)};
 }
 
 // The same search on a record of its own whose nodes above the leaves list their moves.
-Searched SearchListed(const Game& game, int depth) {
+Searched SearchListed(const Game& game, int depth, int captureDepth = 0) {
   char text[6] = {0};
   auto search = std::make_unique<SearchState>();
-  OpenSearch(search.get(), {SIQ, 0}, PlanMove(std::data({SearchLimits{0, 0, 0, 0, 0, 1}})), 0);
-  EXPECT_GT(ChooseMove(search.get(), &game, text, 0, depth), 0);
+  OpenSearch(search.get(), {captureDepth, 0}, NoLimitPlan(), {}, 0);
+  EXPECT_GT(ChooseMove(search.get(), &game, text, depth), 0);
   const SearchSummary& s = search->summary;
   return {s.score, text, Texts(s.line, s.lineLength)};
 }
 
-class Line : public testing::Test {
- protected:
-  void TearDown() override { SIQ = 0; }
-};
-
 // Without the capture search a leaf is scored where it stands, so the line
 // must lead to a leaf whose evaluation, seen from the root, is the score;
 // it ends early only on a mate or a stalemate.
-TEST_F(Line, LeadsToTheLeafThatGivesTheScore) {
+TEST(Line, LeadsToTheLeafThatGivesTheScore) {
   for (const char* fen : kPositions) {
     for (int depth = 1; depth <= 4; depth++) {
       SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth));
@@ -81,7 +76,7 @@ TEST_F(Line, LeadsToTheLeafThatGivesTheScore) {
 
 // The walk above the leaves does not tell which leaf was best; the line's
 // last move, found again afterwards, must be the one the listed search keeps.
-TEST_F(Line, TheSameWhetherLeavesAreWalkedOrListed) {
+TEST(Line, TheSameWhetherLeavesAreWalkedOrListed) {
   for (const char* fen : kPositions) {
     for (int depth = 2; depth <= 4; depth++) {
       SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth));
@@ -96,11 +91,10 @@ TEST_F(Line, TheSameWhetherLeavesAreWalkedOrListed) {
 
 // With the capture search the leaves are searched further, and the line
 // still has one playable move per ply of the depth.
-TEST_F(Line, FullLengthWithTheCaptureSearch) {
-  SIQ = -4;
+TEST(Line, FullLengthWithTheCaptureSearch) {
   Game game = FromFen(kPositions[2]);
   for (int depth = 1; depth <= 3; depth++) {
-    Searched s = Search(game, depth);
+    Searched s = Search(game, depth, -4);
     ASSERT_EQ((int)s.line.size(), depth);
     Game walk = game;
     for (const std::string& move : s.line) {

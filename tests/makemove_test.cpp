@@ -498,6 +498,7 @@ TEST(MakeMoveDeathTest, InconsistentRecordsEndTheProgramWithTheirLine) {
       {"r3k2r/6P1/8/8/8/8/8/4K3 w kq - 0 1", -2, "g7g8Q", 312, false},
       {"4k3/8/8/8/8/8/p7/4K3 b - - 0 1", -2, "a2a1", 312, false},
   };
+  boardOfFault = PrintBoard;  // as the command loop sets it
   for (const Case& c : cases) {
     Game game = c.fen[0] ? FromFen(c.fen) : StartGame();
     if (c.epFile != -2) game.epFile = (int8_t)c.epFile;

@@ -19,6 +19,7 @@
 
 namespace {
 
+using velmo_test::DepthSearch;
 using velmo_test::FromFen;
 using velmo_test::Random;
 using velmo_test::Text;
@@ -61,7 +62,7 @@ struct Iteration {
 struct Outcome {
   std::string move;
   std::vector<Iteration> iterations;  // from the report hook, in order
-  Iteration last;                     // lastSearch after the search
+  Iteration last;                     // the result's summary
   long long nodes = 0;
 };
 
@@ -78,29 +79,26 @@ Iteration FromSummary(const SearchSummary& s) {
 // The hook of the search running now writes here.
 Outcome* recording = nullptr;
 
-void RecordIteration(int depth, int score, long, const char* bestMove) {
-  Iteration it = FromSummary(*RunningSummary());
-  it.depth = depth;
-  it.score = score;
-  it.move = bestMove;
+void RecordIteration(const IterationReport& report) {
+  Iteration it = FromSummary(*report.summary);
+  it.depth = report.depth;
+  it.score = report.score;
+  it.move = report.bestMove;
   recording->iterations.push_back(it);
 }
 
-// The front end's search of fen to depth, on the threads set now, with no clock.
-Outcome Search(const std::string& fen, int depth, int siq) {
-  Game game = FromFen(fen);
+// A search of fen to depth on threads, with no clock.
+Outcome Search(const std::string& fen, int depth, int siq, int threads) {
   Outcome out;
   recording = &out;
-  iterationReport = RecordIteration;
-  SIQ = siq;
-  moveBudget = MoveBudget{HUGE_VAL, -1, -1, 0};
-  long long before = searchNodes;
-  char text[6] = {0};
-  BestMove2(&game, text, 0, depth);
-  out.nodes = searchNodes - before;
-  out.move = text;
-  out.last = FromSummary(lastSearch);
-  iterationReport = nullptr;
+  SearchRequest request = DepthSearch(FromFen(fen), depth, siq);
+  request.threads = threads;
+  request.listener.iterationDone = RecordIteration;
+  static SearchResult result;
+  BestMove2(request, &result);
+  out.nodes = result.nodes;
+  out.move = result.move;
+  out.last = FromSummary(result.summary);
   recording = nullptr;
   return out;
 }
@@ -178,17 +176,15 @@ std::string Describe(const Job& job) {
 // the first search that departs from its one-thread result.
 void ExpectSameOnEveryThreadCount(const std::vector<Job>& jobs) {
   std::vector<Outcome> one;
-  SetSearchThreads(1);
   for (const Job& job : jobs) {
-    one.push_back(Search(job.fen, job.depth, job.siq));
+    one.push_back(Search(job.fen, job.depth, job.siq, 1));
     ASSERT_GT(one.back().nodes, 0) << Describe(job);
   }
   for (int threads : kThreadCounts) {
-    SetSearchThreads(threads);
-    ASSERT_EQ(SearchThreads(), threads);
     for (size_t j = 0; j < jobs.size(); j++) {
-      std::string d = Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq));
+      std::string d = Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq, threads));
       ASSERT_TRUE(d.empty()) << threads << " threads, " << Describe(jobs[j]) << ": " << d;
+      ASSERT_EQ(SearchThreads(), threads);  // the pool was sized by the request
     }
   }
 }
@@ -275,20 +271,7 @@ std::string FenOf(const BenchPosition& p) {
 
 class ParallelSearch : public testing::Test {
  protected:
-  void SetUp() override {
-    savedBudget_ = moveBudget;
-    savedSiq_ = SIQ;
-  }
-  void TearDown() override {
-    SetSearchThreads(1);
-    iterationReport = nullptr;
-    moveBudget = savedBudget_;
-    SIQ = savedSiq_;
-  }
-
- private:
-  MoveBudget savedBudget_;
-  int savedSiq_ = 0;
+  void TearDown() override { SetSearchThreads(1); }
 };
 
 TEST_F(ParallelSearch, BenchPositionsGiveTheOneThreadResultsOnEveryThreadCount) {
@@ -312,13 +295,11 @@ TEST_F(ParallelSearch, ThreadCountChangesBetweenSearchesKeepTheResults) {
        -2},
       {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 7 - kDepthCut, 0},
   };
-  SetSearchThreads(1);
   std::vector<Outcome> one;
-  for (const Job& job : jobs) one.push_back(Search(job.fen, job.depth, job.siq));
+  for (const Job& job : jobs) one.push_back(Search(job.fen, job.depth, job.siq, 1));
   for (int threads : {4, 2, 1, 3, 1}) {
-    SetSearchThreads(threads);
     for (size_t j = 0; j < std::size(jobs); j++) {
-      std::string d = Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq));
+      std::string d = Difference(one[j], Search(jobs[j].fen, jobs[j].depth, jobs[j].siq, threads));
       EXPECT_TRUE(d.empty()) << threads << " threads, " << Describe(jobs[j]) << ": " << d;
     }
   }

@@ -13,16 +13,18 @@
 
 #include "game.h"
 #include "helpers.h"
+#include "thinking.h"
 
 namespace {
 
+using velmo_test::DepthSearch;
 using velmo_test::FromFen;
 using velmo_test::Lines;
 
 struct Iteration {
   int depth, score, moves;
   const char* best;
-  long long nodes;  // searchNodes of a whole search that stops after this iteration
+  long long nodes;  // the nodes of a whole search that stops after this iteration
 };
 
 struct Case {
@@ -45,23 +47,18 @@ struct Searched {
 };
 
 Searched Search(const Case& c, int maxDepth) {
-  Game game = FromFen(c.fen);
   // An endless plan: only the depth limit or a mate ends the deepening,
   // however slow the build or busy the machine.
-  const MoveBudget saved = moveBudget;
-  moveBudget = PlanMove(std::data({SearchLimits{0, 0, 0, 0, 0, 1}}));
-  SIQ = c.siq;
-  char text[8] = {0};
-  long long before = searchNodes;
+  SearchRequest request = DepthSearch(FromFen(c.fen), maxDepth, c.siq);
+  request.listener.iterationDone = PrintThinkingLine;
+  static SearchResult result;
   testing::internal::CaptureStdout();
-  BestMove2(&game, text, 1, maxDepth);
+  BestMove2(request, &result);
   fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
   Searched s;
-  s.nodes = searchNodes - before;
-  s.move = text;
-  SIQ = 0;
-  moveBudget = saved;
+  s.nodes = result.nodes;
+  s.move = result.move;
   static const std::regex line(R"((\d+) (-?\d+) \d+ (\d+) ([a-h][1-8][a-h][1-8][bnrq]?))");
   for (const std::string& l : Lines(out)) {
     std::smatch m;

@@ -1,6 +1,6 @@
 // A search is a value: each runs on a record of its own, so two searches on
-// two threads give what each gives alone and leave the front end's count and
-// history alone.
+// two threads give what each gives alone and leave the front end's history
+// alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +13,9 @@
 
 namespace {
 
+using velmo_test::DepthSearch;
 using velmo_test::FromFen;
+using velmo_test::NoLimitPlan;
 
 struct Outcome {
   std::string move;
@@ -46,47 +48,41 @@ const Job kJobs[2] = {
     {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 0, 6},
 };
 const int kWalk[2] = {0, 1};
-const MoveBudget kNoLimit = {HUGE_VAL, -1, -1, 0};
 
 Outcome RunOnRecord(const Job& job, int walk) {
   Game game = FromFen(job.fen);
   SearchState search;
-  OpenSearch(&search, {job.siq, walk}, kNoLimit, 0);
+  OpenSearch(&search, {job.siq, walk}, NoLimitPlan(), {}, 0);
   char text[6] = {0};
-  int result = ChooseMove(&search, &game, text, 0, job.depth);
+  int result = ChooseMove(&search, &game, text, job.depth);
   return {text, result, search.summary, search.nodes, search.history[game.ply + 1]};
 }
 
-// The front end's one-thread search of the same job, which walks the nodes
+// The requested one-thread search of the same job, which walks the nodes
 // above its leaves: a record that lists them must come to the same.
 Outcome RunLive(const Job& job) {
   Game game = FromFen(job.fen);
-  SIQ = job.siq;
-  moveBudget = kNoLimit;
-  long long before = searchNodes;
-  char text[6] = {0};
-  int result = BestMove2(&game, text, 0, job.depth);
-  Outcome o = {text, result, lastSearch, searchNodes - before, historie[game.ply + 1]};
-  SIQ = 0;
-  return o;
+  static SearchResult result;
+  int status = BestMove2(DepthSearch(game, job.depth, job.siq), &result);
+  return {result.move, status, result.summary, result.nodes, historie[game.ply + 1]};
 }
 
 TEST(SearchRecord, TwoSearchesSideBySideGiveTheirOneThreadResults) {
-  const MoveBudget savedBudget = moveBudget;
+  // Every search times itself on its own clock: with the clock standing
+  // still each takes 0 ms, so that the results compare whole.
+  const ClockReader savedClock = readClock;
+  readClock = [] { return (int64_t)0; };
   Outcome alone[2];
   for (int j = 0; j < 2; j++) {
     Outcome live = RunLive(kJobs[j]);
     alone[j] = RunOnRecord(kJobs[j], kWalk[j]);
-    EXPECT_EQ(alone[j].result, 1) << "job " << j;  // a side search keeps no clock
-    live.result = alone[j].result;                 // the live one's counts milliseconds
+    EXPECT_EQ(alone[j].result, 1) << "job " << j;
     EXPECT_EQ(live, alone[j]) << "job " << j;
     EXPECT_GT(alone[j].nodes, 1000) << "job " << j;
   }
-  moveBudget = savedBudget;
 
   Move history[HISTORY_SIZE];
   std::memcpy(history, historie, sizeof history);
-  long long countBefore = searchNodes;
   for (int round = 0; round < 3; round++) {
     Outcome side[2];
     std::thread first([&] { side[0] = RunOnRecord(kJobs[0], kWalk[0]); });
@@ -96,8 +92,8 @@ TEST(SearchRecord, TwoSearchesSideBySideGiveTheirOneThreadResults) {
     for (int j = 0; j < 2; j++) EXPECT_EQ(side[j], alone[j]) << "round " << round << " job " << j;
   }
   // Side searches write nothing of the front end's.
-  EXPECT_EQ((long long)searchNodes, countBefore);
   EXPECT_EQ(0, std::memcmp(history, historie, sizeof history));
+  readClock = savedClock;
 }
 
 }  // namespace

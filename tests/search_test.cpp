@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "helpers.h"
+#include "logs.h"
 #include "reference.h"
+#include "thinking.h"
 
 namespace {
 
@@ -18,11 +21,6 @@ using namespace velmo_test;
 
 SearchLimits OnTheClock(int64_t remainingMs, int64_t incrementMs, int movesToGo) {
   return {remainingMs, incrementMs, movesToGo, 0, 0, 0};
-}
-
-MoveBudget DefaultBudget() {
-  SearchLimits limits = OnTheClock(DEFAULT_CONTROL.baseMs, 0, DEFAULT_CONTROL.movesPerControl);
-  return PlanMove(&limits);
 }
 
 // A budget that never stops the deepening by time.
@@ -36,25 +34,6 @@ int64_t clockLooks = 0;
 int64_t LookClock() {
   return ++clockLooks;
 }
-
-// Every test starts and ends with the capture search off, the budget of the
-// default control and the real clock.
-class Search : public testing::Test {
- protected:
-  void SetUp() override {
-    SIQ = 0;
-    moveBudget = DefaultBudget();
-  }
-  void TearDown() override {
-    SIQ = 0;
-    moveBudget = DefaultBudget();
-    readClock = steadyClock_;
-    thinkingPoll = nullptr;
-  }
-
- private:
-  ClockReader steadyClock_ = readClock;
-};
 
 // A history entry the engine never writes: promotion code 9.
 constexpr Move kSentinel = {{7, 7}, {7, 7}, 9};
@@ -101,20 +80,63 @@ struct Thinking {
 
 struct Choice {
   int result;
-  std::string move;  // the buffer after the call
+  std::string move;  // the result's move after the call
   std::string out;   // standard output of the call
   std::vector<Thinking> lines;
-  std::string log;  // second log
+  std::string log;        // second log
+  SearchSummary summary;  // the last completed iteration
+  long long nodes;
 };
 
-// Runs BestMove2 with its output and its second log captured.
-Choice Choose(const Game& game, int verbose, int maxDepth = MAX_SEARCH_DEPTH) {
+// What a front end does with each iteration: its thinking line and its
+// timing record, or the record alone.
+void PrintAndLog(const IterationReport& report) {
+  PrintThinkingLine(report);
+  LogIteration(report);
+}
+void LogOnly(const IterationReport& report) {
+  LogIteration(report);
+}
+
+// Every test starts and ends with the capture search off and the real clock;
+// its searches have the default control's plan and no poll until it sets them.
+class Search : public testing::Test {
+ protected:
+  void SetUp() override { SIQ = 0; }
+  void TearDown() override {
+    SIQ = 0;
+    readClock = steadyClock_;
+  }
+
+  // The request of the next Choose, besides its position and depth.
+  MoveBudget plan = DefaultPlan();
+  int captureDepth = 0;
+  int (*poll)(RunningSearch* running) = nullptr;
+
+  // Runs BestMove2 with its output and its second log captured; verbose:
+  // the thinking lines are printed as well as logged.
+  Choice Choose(const Game& game, int verbose, int maxDepth = MAX_SEARCH_DEPTH);
+
+ private:
+  ClockReader steadyClock_ = readClock;
+};
+
+Choice Search::Choose(const Game& game, int verbose, int maxDepth) {
+  SearchRequest request;
+  request.position = game;
+  request.plan = plan;
+  request.captureDepth = captureDepth;
+  request.maxDepth = maxDepth;
+  request.listener = {poll, verbose ? PrintAndLog : LogOnly};
   SecondLog log;
-  char text[8] = "zzzzzz";
+  SearchResult result;
+  std::strcpy(result.move, "zzzzz");
   testing::internal::CaptureStdout();
-  int r = BestMove2(&game, text, verbose, maxDepth);
+  int r = BestMove2(request, &result);
   fflush(stdout);
-  Choice c{r, text, testing::internal::GetCapturedStdout(), {}, log.Text()};
+  Choice c{r,           result.move, testing::internal::GetCapturedStdout(),
+           {},          log.Text(),  result.summary,
+           result.nodes};
   static const std::regex line(R"((\d+) (-?\d+) (\d+) (\d+) ([a-h][1-8][a-h][1-8][bnrq]?))");
   for (const std::string& l : Lines(c.out)) {
     std::smatch m;
@@ -321,9 +343,8 @@ TEST_F(Search, LatestPlyOfAGameLeavesRoomForTheDeepestLine) {
   Game game = FromFen("r3k2r/ppp2ppp/8/3N4/8/8/PPP2PPP/4K2R w Kkq - 0 501");
   ASSERT_EQ(game.ply, MAX_GAME_PLY);
   FillHistory(game.ply + 1);
-  SIQ = -1000;
-  char text[6] = {0};
-  EXPECT_GE(BestMove2(&game, text, 0, 2), 1);
+  SearchResult result;
+  EXPECT_GE(BestMove2(DepthSearch(game, 2, -1000), &result), 1);
   EXPECT_EQ(FirstWritten(game.ply + 2 + MAX_QUIESCENCE_PLY + 1), -1);
   EXPECT_NE(FirstWritten(game.ply + 12), -1);
 }
@@ -386,7 +407,7 @@ TEST_F(Search, NoLegalMoveReturnsMinusOneAndSaysNothing) {
   for (const char* fen : {kMated, kStalemated}) {
     Choice c = Choose(FromFen(fen), 1);
     EXPECT_EQ(c.result, -1) << fen;
-    EXPECT_EQ(c.move, "zzzzzz") << fen;
+    EXPECT_EQ(c.move, "zzzzz") << fen;
     EXPECT_EQ(c.out, "") << fen;
     EXPECT_EQ(c.log, "") << fen;
   }
@@ -417,7 +438,7 @@ TEST_F(Search, MateInOneIsFoundAtDepthOneAndEndsTheSearch) {
 }
 
 TEST_F(Search, MateInOneNeedsASecondIterationWithTheCaptureSearch) {
-  SIQ = -1;
+  captureDepth = -1;
   Choice c = Choose(FromFen(kBackRankMate), 1, 5);
   ASSERT_EQ(c.lines.size(), 2u) << c.out;
   EXPECT_LT(c.lines[0].score, 10000);
@@ -496,7 +517,7 @@ TEST_F(Search, TimeAvailableIsTheShareOfTheBudget) {
       {OnTheClock(1000, 0, 0), "0.025000"},
   };
   for (const Case& c : cases) {
-    moveBudget = PlanMove(&c.limits);
+    plan = PlanMove(&c.limits);
     Choice choice = Choose(StartGame(), 0, 1);
     EXPECT_EQ(CountOf(choice.log, std::string("time available: ") + c.share + "; time elapsed: "),
               1)
@@ -520,19 +541,17 @@ TEST_F(Search, HardLimitAbandonsTheRunningIterationAndKeepsThePreviousBest) {
   const Case cases[] = {{"middlegame", italian, 0, 4}, {"middlegame, captures", italian, -2, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SIQ = c.siq;
+    SIQ = captureDepth = c.siq;  // SIQ for the direct search below
     Game game = FromFen(c.fen);
-    moveBudget = kFarLimit;
-    long long before = searchNodes;
+    plan = kFarLimit;
     Choice full = Choose(game, 1, c.depths);
-    long long fullNodes = searchNodes - before;
     ASSERT_EQ((int)full.lines.size(), c.depths) << full.out;
     const Thinking& previous = full.lines[c.depths - 2];
     ASSERT_NE(previous.move, full.move);
     ASSERT_GT(full.lines.back().ms - previous.ms, 3);  // the search looks at the clock
 
     // The limit halfway through the last iteration.
-    moveBudget.hardMs = (previous.ms + full.lines.back().ms) / 2;
+    plan.hardMs = (previous.ms + full.lines.back().ms) / 2;
     Choice cut = Choose(game, 1, c.depths);
     ASSERT_EQ((int)cut.lines.size(), c.depths - 1) << cut.out;
     for (int i = 0; i < c.depths - 1; i++) {
@@ -542,21 +561,20 @@ TEST_F(Search, HardLimitAbandonsTheRunningIterationAndKeepsThePreviousBest) {
       EXPECT_EQ(cut.lines[i].move, full.lines[i].move);
     }
     EXPECT_EQ(cut.move, previous.move);
-    EXPECT_EQ(lastSearch.depth, c.depths - 1);
-    EXPECT_EQ(lastSearch.score, previous.score);
+    EXPECT_EQ(cut.summary.depth, c.depths - 1);
+    EXPECT_EQ(cut.summary.score, previous.score);
     EXPECT_EQ(CountOf(cut.log, "time available: "), c.depths - 1);
     // The time of the abandoned part counts, and the search ends at the
     // first look at the clock past the limit (one look more times the move).
-    EXPECT_GE(cut.result - 1, moveBudget.hardMs);
-    EXPECT_LE(cut.result - 1, moveBudget.hardMs + 1);
+    EXPECT_GE(cut.result - 1, plan.hardMs);
+    EXPECT_LE(cut.result - 1, plan.hardMs + 1);
     // Once the move is chosen the limit stops nothing: a direct search runs to its end.
     EXPECT_EQ(AlphaBeta(&game, c.depths - 1, -MATE_SCORE, MATE_SCORE), previous.score);
 
     // A limit the search never meets changes nothing, nodes included.
-    moveBudget.hardMs = full.lines.back().ms + 1;
-    before = searchNodes;
+    plan.hardMs = full.lines.back().ms + 1;
     Choice same = Choose(game, 1, c.depths);
-    EXPECT_EQ(searchNodes - before, fullNodes);
+    EXPECT_EQ(same.nodes, full.nodes);
     EXPECT_EQ(same.out, full.out);
     EXPECT_EQ(same.move, full.move);
     EXPECT_EQ(same.result, full.result);
@@ -574,9 +592,9 @@ const int kLongFirstIterationSIQ = -7;
 // move of the generator when the limit comes before any.
 TEST_F(Search, FirstIterationIsCutAtTheHardLimit) {
   readClock = LookClock;
-  SIQ = kLongFirstIterationSIQ;
+  captureDepth = kLongFirstIterationSIQ;
   Game game = FromFen(kLongFirstIteration);
-  moveBudget = kFarLimit;
+  plan = kFarLimit;
   Choice one = Choose(game, 1, 1);
   ASSERT_EQ(one.lines.size(), 1u);
   ASSERT_GT(one.lines[0].ms, 20);
@@ -589,7 +607,7 @@ TEST_F(Search, FirstIterationIsCutAtTheHardLimit) {
   const Case cases[] = {{"at once", 0}, {"halfway", one.lines[0].ms / 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    moveBudget = {HUGE_VAL, c.hardMs, 0};
+    plan = {HUGE_VAL, c.hardMs, 0};
     Choice cut = Choose(game, 1, 5);
     EXPECT_EQ(cut.out, "");  // no iteration completed
     EXPECT_EQ(cut.log, "");
@@ -597,7 +615,7 @@ TEST_F(Search, FirstIterationIsCutAtTheHardLimit) {
     // very first look comes one millisecond in).
     EXPECT_GE(cut.result - 1, c.hardMs);
     EXPECT_LE(cut.result - 1, std::max<int64_t>(c.hardMs, 1) + 1);
-    EXPECT_EQ(lastSearch.depth, 0);
+    EXPECT_EQ(cut.summary.depth, 0);
     EXPECT_NE(std::find(legal.begin(), legal.end(), cut.move), legal.end()) << cut.move;
     if (c.hardMs == 0) {
       EXPECT_EQ(cut.move, legal[0]);
@@ -609,12 +627,12 @@ int pollCalls = 0;
 
 TEST_F(Search, PollStopsTheSearchLikeTheHardLimit) {
   Game game = StartGame();
-  moveBudget = kNoLimit;
+  plan = kNoLimit;
   readClock = [] { return (int64_t)0; };  // the thinking lines' times compare equal
   Choice full = Choose(game, 1, 3);
   ASSERT_EQ(full.lines.size(), 3u);
   // Asked from the first node on.
-  thinkingPoll = [] {
+  poll = [](RunningSearch*) {
     pollCalls++;
     return 0;
   };
@@ -625,7 +643,7 @@ TEST_F(Search, PollStopsTheSearchLikeTheHardLimit) {
   EXPECT_EQ(asked.move, full.move);
   EXPECT_EQ(asked.out, full.out);
   // A poll that says stop at once: no iteration, the generator's first move.
-  thinkingPoll = [] { return 1; };
+  poll = [](RunningSearch*) { return 1; };
   Choice stopped = Choose(game, 1, 3);
   EXPECT_EQ(stopped.out, "");
   EXPECT_EQ(stopped.move, GeneratedMoves(game)[0]);
@@ -633,7 +651,7 @@ TEST_F(Search, PollStopsTheSearchLikeTheHardLimit) {
 
 TEST_F(Search, DepthLimitOfTheBudget) {
   Game game = StartGame();
-  moveBudget.maxDepth = 2;
+  plan.maxDepth = 2;
   EXPECT_EQ(Choose(game, 1, 4).lines.size(), 2u);
   EXPECT_EQ(Choose(game, 1, 1).lines.size(), 1u);  // the caller's own limit still holds
 }
@@ -689,7 +707,7 @@ TEST_F(Search, PinnedResults) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    SIQ = c.siq;
+    captureDepth = c.siq;
     Game game = c.fen ? FromFen(c.fen) : StartGame();
     Choice got = Choose(game, 1, (int)c.lines.size());
     ASSERT_EQ(got.lines.size(), c.lines.size()) << c.name << "\n" << got.out;

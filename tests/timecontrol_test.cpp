@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "helpers.h"
+#include "search.h"
 
 namespace {
 
@@ -223,62 +225,145 @@ int64_t fakeNow = 0;
 int pollCalls = 0;
 int pollAnswer = 0;
 
+int CountedPoll(RunningSearch*) {
+  pollCalls++;
+  return pollAnswer;
+}
+
+// A search's clock under plan, started now on the fake clock, and the
+// question its search asks at each look at the clock.
 class Stopping : public testing::Test {
  protected:
   void SetUp() override {
-    saved_ = moveBudget;
     readClock = [] { return fakeNow; };
-    thinkingPoll = [] {
-      pollCalls++;
-      return pollAnswer;
-    };
     fakeNow = 1000;
     pollCalls = pollAnswer = 0;
   }
-  void TearDown() override {
-    EndThinking();
-    moveBudget = saved_;
-    readClock = savedClock_;
-    thinkingPoll = nullptr;
+  void TearDown() override { readClock = savedClock_; }
+
+  void Start(const MoveBudget& plan) {
+    StartSearchClock(&clock_, plan);
+    running_ = {&clock_, &summary_, 0};
+  }
+  bool MustStop(const SearchListener& listener = {CountedPoll, nullptr}) {
+    return SearchMustStop(listener, &running_) != 0;
   }
 
+  SearchClock clock_;
+  SearchSummary summary_ = {};
+  RunningSearch running_;
+
  private:
-  MoveBudget saved_;
   ClockReader savedClock_ = readClock;
 };
 
 // The hard limit and the front end count from the start of the search.
 TEST_F(Stopping, TheHardLimitAndThePollFromTheStart) {
-  moveBudget = {1.0, 200, 0};
-  StartThinking();
+  Start({1.0, 200, 0});
   fakeNow += 199;
-  EXPECT_FALSE(ThinkingMustStop());
+  EXPECT_EQ(SearchClockMs(&clock_), 199);
+  EXPECT_FALSE(MustStop());
   EXPECT_EQ(pollCalls, 1);
   fakeNow += 1;
-  EXPECT_TRUE(ThinkingMustStop());
+  EXPECT_TRUE(MustStop());
   fakeNow -= 200;
   pollAnswer = 1;
-  EXPECT_TRUE(ThinkingMustStop());  // the front end alone
+  EXPECT_TRUE(MustStop());     // the front end alone
+  EXPECT_FALSE(MustStop({}));  // a search nobody listens to: the clock alone
 
-  moveBudget = {0.0, 0, 0};  // an empty clock stops at the first look
+  Start({0.0, 0, 0});  // an empty clock stops at the first look
   pollAnswer = 0;
-  StartThinking();
-  EXPECT_TRUE(ThinkingMustStop());
+  EXPECT_TRUE(MustStop());
+}
 
-  EndThinking();  // outside a move nothing stops a search
-  fakeNow += 1000000;
+// Outside a search a caller asked for nothing stops it: a record that is not
+// live (a side search, a helper's) never asks its clock or its poll.
+TEST_F(Stopping, ASearchNoCallerAskedForNeverStops) {
+  Game game = velmo_test::StartGame();
+  auto side = std::make_unique<SearchState>();
+  OpenSearch(side.get(), {0}, {0.0, 0, 0}, {CountedPoll, nullptr}, 0);
   pollAnswer = 1;
-  EXPECT_FALSE(ThinkingMustStop());
+  fakeNow += 1000000;
+  int value = AlphaBeta(side.get(), &game, 3, -MATE_SCORE, MATE_SCORE);
+  EXPECT_EQ(side->aborted, 0);
+  EXPECT_EQ(pollCalls, 0);
+  EXPECT_GT(side->nodes, 400);
+  SIQ = 0;
+  EXPECT_EQ(value, AlphaBeta(&game, 3, -MATE_SCORE, MATE_SCORE));
 }
 
 TEST_F(Stopping, WithoutLimitsOnlyThePollStops) {
   SearchLimits infinite = {0, 0, 0, 0, 0, 1};
-  moveBudget = PlanMove(&infinite);
-  StartThinking();
+  Start(PlanMove(&infinite));
   fakeNow += MAX_CLOCK_MS;
-  EXPECT_FALSE(ThinkingMustStop());
+  EXPECT_FALSE(MustStop());
   pollAnswer = 1;
-  EXPECT_TRUE(ThinkingMustStop());
+  EXPECT_TRUE(MustStop());
+}
+
+TEST_F(Stopping, TheNodeLimitStopsBeforeThePollIsAsked) {
+  MoveBudget plan = {HUGE_VAL, -1, 0};
+  plan.maxNodes = 5000;
+  Start(plan);
+  running_.nodes = 5000;
+  EXPECT_FALSE(MustStop());
+  EXPECT_EQ(pollCalls, 1);
+  running_.nodes = 5001;
+  EXPECT_TRUE(MustStop());
+  EXPECT_EQ(pollCalls, 1);
+}
+
+// A ponder hit in the poll: the search is timed from the hit under the
+// plan it gives, and the limit that plan sets is the one that counts.
+MoveBudget hitPlan;
+int PonderHitPoll(RunningSearch* running) {
+  ReplanSearch(running->clock, hitPlan);
+  return 0;
+}
+
+TEST_F(Stopping, APonderHitInThePollTimesTheSearchFromTheHit) {
+  SearchLimits infinite = {0, 0, 0, 0, 0, 1};
+  Start(PlanMove(&infinite));
+  fakeNow += 100000;  // pondering for 100 s
+  hitPlan = {1.0, 200, 0};
+  EXPECT_FALSE(MustStop({PonderHitPoll, nullptr}));
+  EXPECT_EQ(clock_.plan.hardMs, 200);
+  EXPECT_EQ(SearchClockMs(&clock_), 0);
+  fakeNow += 200;
+  EXPECT_TRUE(MustStop({}));
+  // A hit whose plan has no time left stops at once.
+  Start(PlanMove(&infinite));
+  hitPlan = {0.0, 0, 0};
+  EXPECT_TRUE(MustStop({PonderHitPoll, nullptr}));
+}
+
+// After each completed iteration: a mate, the depth cap (the caller's or the
+// plan's, whichever is lower) or an iteration ending past a fifth of the
+// share ends the deepening.
+TEST_F(Stopping, IterationsEndTheSearchOnAMateTheDepthCapOrAFifthOfTheShare) {
+  struct Case {
+    const char* name;
+    MoveBudget plan;
+    int depth, score;
+    int64_t elapsedMs;
+    int maxDepth;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"nothing yet", {10.0, -1, 0}, 3, 50, 1999, 20, false},
+      {"past a fifth of the share", {10.0, -1, 0}, 3, 50, 2001, 20, true},
+      {"a mate found", {10.0, -1, 0}, 3, MATE_SCORE, 0, 20, true},
+      {"the caller's depth", {10.0, -1, 0}, 20, 50, 0, 20, true},
+      {"the plan's depth", {10.0, -1, 4}, 4, 50, 0, 20, true},
+      {"the lower of the two", {10.0, -1, 9}, 4, 50, 0, 4, true},
+      {"never past the deepest search", {HUGE_VAL, -1, 0}, MAX_SEARCH_DEPTH, 50, 0, 1000, true},
+      {"an endless plan", {HUGE_VAL, -1, 0}, MAX_SEARCH_DEPTH - 1, 50, MAX_CLOCK_MS, 1000, false},
+  };
+  for (const Case& c : cases) {
+    Start(c.plan);
+    EXPECT_EQ(IterationEndsSearch(&clock_, c.depth, c.score, c.elapsedMs, c.maxDepth) != 0, c.ends)
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -210,14 +210,11 @@ TEST(UciGo, DepthGivesTheEnginesSearchToThatDepth) {
     std::vector<std::string> info = LastInfo(SessionLines(out));
     ASSERT_FALSE(info.empty()) << out;
 
-    Game game = FromFen(c.fen);
-    int savedSiq = SIQ;
-    SIQ = c.captureDepth;
-    char move[6] = {0};
-    ASSERT_GT(BestMove2(&game, move, 0, c.depth), 0);
-    SIQ = savedSiq;
+    static SearchResult result;
+    ASSERT_GT(BestMove2(DepthSearch(FromFen(c.fen), c.depth, c.captureDepth), &result), 0);
+    std::string move = result.move;
     EXPECT_EQ(ValueAfter(info, "depth"), std::to_string(c.depth));
-    EXPECT_EQ(ValueAfter(info, "cp"), std::to_string(lastSearch.score * 10));
+    EXPECT_EQ(ValueAfter(info, "cp"), std::to_string(result.summary.score * 10));
     EXPECT_EQ(ValueAfter(info, "pv"), move);
     EXPECT_EQ(BestMoves(SessionLines(out)), std::vector<std::string>{move});
   }

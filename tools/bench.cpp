@@ -32,33 +32,33 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
 // With more than one thread: the helpers' working and waiting time since
 // the run began, summed over the helpers, and the nodes all threads visited
 // against the one-thread count (the rest was work thrown away).
-void PrintThreadTimes() {
-  if (SearchThreads() == 1) return;
+void PrintThreadTimes(int threads) {
+  if (threads == 1) return;
   ThreadTimes t = ReadThreadTimes();
   double total = t.workingMs + t.waitingMs;
   printf("threads %d: helpers working %.0f ms, waiting %.0f ms (wait share %.1f%%), "
          "searched %lld nodes (overhead %.3f)\n",
-         SearchThreads(), t.workingMs, t.waitingMs, total > 0 ? t.waitingMs * 100.0 / total : 0.0,
+         threads, t.workingMs, t.waitingMs, total > 0 ? t.waitingMs * 100.0 / total : 0.0,
          t.searchedNodes, t.treeNodes > 0 ? (double)t.searchedNodes / t.treeNodes : 0.0);
 }
 
-int RunPositionSet() {
+int RunPositionSet(int threads) {
   ResetThreadTimes();
-  BenchTotals totals = RunBenchSet();
+  BenchTotals totals = RunBenchSet(threads);
   printf("total nodes %lld\n", totals.nodes);
   printf("time %.0f ms\n", totals.ms);
   printf("nodes per second %.0f\n", totals.ms > 0 ? totals.nodes * 1000.0 / totals.ms : 0.0);
-  PrintThreadTimes();
+  PrintThreadTimes(threads);
   printf("signature %016llx\n", totals.signature);
   return 0;
 }
 
-int RunDeep() {
+int RunDeep(int threads) {
   ResetThreadTimes();
-  BenchOutcome o = BenchSearch(kBenchItalian, 7, 0);
-  printf("italian depth %d score %d move %s nodes %lld time %.0f ms\n", lastSearch.depth,
-         lastSearch.score, o.move, o.nodes, o.ms);
-  PrintThreadTimes();
+  BenchOutcome o = BenchSearch(kBenchItalian, 7, 0, threads);
+  printf("italian depth %d score %d move %s nodes %lld time %.0f ms\n", o.depth, o.score,
+         o.move, o.nodes, o.ms);
+  PrintThreadTimes(threads);
   return 0;
 }
 
@@ -107,7 +107,6 @@ int ReadSearchRun(int argc, char** argv, int* deep, int* threads) {
 
 }  // namespace
 
-// BestMove2 writes its timing records through ToLog; the bench keeps no logs.
 int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "speed") == 0)
     return RunSpeed(argc >= 3 ? atol(argv[2]) : 200000);
@@ -117,6 +116,5 @@ int main(int argc, char** argv) {
     fprintf(stderr, "       N from 1 to %d\n", MAX_SEARCH_THREADS);
     return 2;
   }
-  SetSearchThreads(threads);
-  return deep ? RunDeep() : RunPositionSet();
+  return deep ? RunDeep(threads) : RunPositionSet(threads);
 }
