@@ -11,23 +11,34 @@ namespace {
 
 using namespace velmo_test;
 
-// Two threads give the signature of one, and one line more, on where the
-// helpers' time went, just before it.
+// The projection line of a two-thread run: a speed-up above 0 and at most 2.
+void ExpectProjection(const std::string& line) {
+  const std::string prefix = "projected speed-up on 2 free cores: ";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  double speedUp = std::stod(line.substr(prefix.size()));
+  EXPECT_GT(speedUp, 0.0) << line;
+  EXPECT_LE(speedUp, 2.0) << line;
+}
+
+// Two threads give the signature of one, and two lines more, on where the
+// helpers' time went and the speed-up it projects, just before it.
 TEST(ThreadsBench, TwoThreadsGiveTheSignatureOfOne) {
   RunResult oneRun = RunBench(""), twoRun = RunBench("threads 2");
   ASSERT_EQ(oneRun.status, 0);
   ASSERT_EQ(twoRun.status, 0);
   std::vector<std::string> one = Lines(oneRun.out), two = Lines(twoRun.out);
   ASSERT_GE(one.size(), 2u);
-  ASSERT_EQ(two.size(), one.size() + 1);
+  ASSERT_EQ(two.size(), one.size() + 2);
   EXPECT_EQ(one.back().rfind("signature ", 0), 0u);
   EXPECT_EQ(two.back(), one.back());
-  EXPECT_EQ(two[two.size() - 2].rfind("threads 2: helpers working ", 0), 0u) << two[two.size() - 2];
+  EXPECT_EQ(two[two.size() - 3].rfind("threads 2: helpers working ", 0), 0u) << two[two.size() - 3];
+  ExpectProjection(two[two.size() - 2]);
   EXPECT_EQ(CountStarting(one, "threads"), 0);
+  EXPECT_EQ(CountStarting(one, "projected"), 0);
 }
 
 // The deep search takes the count before or after "deep": its line is that
-// of one thread but for the time, and the threads line follows it.
+// of one thread but for the time, and the threads and projection lines follow it.
 TEST(ThreadsBench, DeepTakesTheCountEitherSide) {
   auto withoutTime = [](const std::string& line) { return line.substr(0, line.find(" time ")); };
   RunResult one = RunBench("deep");
@@ -39,9 +50,10 @@ TEST(ThreadsBench, DeepTakesTheCountEitherSide) {
     RunResult r = RunBench(arguments);
     ASSERT_EQ(r.status, 0);
     std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(withoutTime(lines[0]), withoutTime(oneLines[0]));
     EXPECT_EQ(lines[1].rfind("threads 2: helpers working ", 0), 0u) << lines[1];
+    ExpectProjection(lines[2]);
   }
 }
 

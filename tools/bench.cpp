@@ -32,14 +32,21 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
 // With more than one thread: the helpers' working and waiting time since
 // the run began, summed over the helpers, and the nodes all threads visited
 // against the one-thread count (the rest was work thrown away).
+// The model's projection follows: a search on T threads whose helpers wait
+// a share w of their time and visit o times the one-thread nodes runs about
+// T (1 - w) / o times as fast as one thread, on T free cores.
 void PrintThreadTimes(int threads) {
   if (threads == 1) return;
   ThreadTimes t = ReadThreadTimes();
   double total = t.workingMs + t.waitingMs;
+  double wait = total > 0 ? t.waitingMs / total : 0.0;
+  double overhead = t.treeNodes > 0 ? (double)t.searchedNodes / t.treeNodes : 0.0;
   printf("threads %d: helpers working %.0f ms, waiting %.0f ms (wait share %.1f%%), "
          "searched %lld nodes (overhead %.3f)\n",
-         threads, t.workingMs, t.waitingMs, total > 0 ? t.waitingMs * 100.0 / total : 0.0,
-         t.searchedNodes, t.treeNodes > 0 ? (double)t.searchedNodes / t.treeNodes : 0.0);
+         threads, t.workingMs, t.waitingMs, wait * 100.0, t.searchedNodes, overhead);
+  if (overhead > 0)
+    printf("projected speed-up on %d free cores: %.2f (threads x (1 - wait share) / overhead)\n",
+           threads, threads * (1.0 - wait) / overhead);
 }
 
 int RunPositionSet(int threads) {
