@@ -294,8 +294,11 @@ await check("the move list navigates by click and arrow keys", async () => {
 
 await check("analysis: lines of three depths in SAN, following navigation and moves", async () => {
   await page.select("#mode", "analysis");
-  await page.keyboard.press("ArrowLeft");  // the game may have ended in mate, with nothing to analyse
+  // Back from the game's end (a mate leaves nothing to analyse) to a position
+  // with a choice: the engine answers a lone legal move at once, with no lines.
   await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowLeft");
+  while (new Chess(await body(page, "fen")).moves().length < 2) await page.keyboard.press("ArrowLeft");
   await checkAnalysis(page);
   await page.keyboard.press("Home");
   await checkAnalysis(page);
