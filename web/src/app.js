@@ -126,7 +126,7 @@ function formatClock(ms) {
 }
 
 function drawClocks() {
-  const bottom = board.getOrientation() === COLOR.white ? "w" : "b";
+  const bottom = bottomSide === COLOR.white ? "w" : "b";
   $("evalbar").style.transform = bottom === "w" ? "" : "rotate(180deg)";
   for (const [id, side] of [["clock-bottom", bottom], ["clock-top", bottom === "w" ? "b" : "w"]]) {
     const clock = $(id);
@@ -239,6 +239,32 @@ const board = new Chessboard($("board"), {
   extensions: [{ class: Markers, props: { autoMarkers: MARKER_TYPE.frame } }, { class: PromotionDialog }],
 });
 
+// The board draws its changes one after another, some over several frames;
+// body[data-board] is "moving" until the last one asked for is drawn, so a
+// look at the page can tell a board still being redrawn from an idle one.
+let boardChanges = 0;
+
+function drawBoard(change) {
+  boardChanges++;
+  document.body.dataset.board = "moving";
+  Promise.resolve(change).finally(() => {
+    if (--boardChanges === 0) document.body.dataset.board = "idle";
+  });
+}
+
+// The side at the bottom as last asked for: the board takes a turn only once
+// the one before it is done (it refuses a second), and turning redraws all
+// its squares, so it turns only when the side at the bottom changes.
+let bottomSide = COLOR.white;
+let turning = Promise.resolve();
+
+function turnBoard(color) {
+  if (color === bottomSide) return;
+  bottomSide = color;
+  turning = turning.then(() => (board.getOrientation() === bottomSide ? undefined : board.setOrientation(bottomSide)));
+  drawBoard(turning);
+}
+
 function shownGame() {
   return new Chess(fenAt(state.ply));
 }
@@ -267,7 +293,7 @@ function onInput(event) {
         if (result.type === PROMOTION_DIALOG_RESULT_TYPE.pieceSelected) {
           applyMove({ from: event.squareFrom, to: event.squareTo, promotion: result.piece.charAt(1) });
         } else {
-          board.setPosition(fenAt(state.ply), true);
+          drawBoard(board.setPosition(fenAt(state.ply), true));
         }
       });
       return true;
@@ -316,7 +342,7 @@ function statusText() {
 }
 
 function update(animate) {
-  board.setPosition(fenAt(state.ply), animate);
+  drawBoard(board.setPosition(fenAt(state.ply), animate));
   drawMarkers();
   drawMoves();
   drawState();
@@ -523,8 +549,8 @@ function setUpFen(event) {
 
 function changeMode() {
   state.mode = $("mode").value;
-  if (state.mode === "b") board.setOrientation(COLOR.black);
-  if (state.mode === "w") board.setOrientation(COLOR.white);
+  if (state.mode === "b") turnBoard(COLOR.black);
+  if (state.mode === "w") turnBoard(COLOR.white);
   state.hint = null;
   if (state.mode !== "analysis") {
     state.ply = state.moves.length;
@@ -570,7 +596,7 @@ async function copyPgn() {
 $("new-game").addEventListener("click", newGame);
 $("takeback").addEventListener("click", takeBack);
 $("flip").addEventListener("click", () => {
-  board.setOrientation(board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white);
+  turnBoard(bottomSide === COLOR.white ? COLOR.black : COLOR.white);
   drawClocks();
 });
 $("hint").addEventListener("click", () => engineSearch("hint", "movetime 1000"));

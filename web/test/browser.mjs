@@ -102,31 +102,36 @@ const body = (page, key) => page.evaluate((name) => document.body.dataset[name] 
 const moveList = (page) => page.$$eval("#moves button.move", (buttons) => buttons.map((b) => b.textContent));
 const clockMs = (page) => page.$$eval(".clock", (clocks) => Object.fromEntries(clocks.map((c) => [c.dataset.side, Number(c.dataset.ms)])));
 
-async function clickSquare(page, square) {
-  const box = await (await page.$(`#board rect[data-square="${square}"]`)).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+// Clicks the middle of the element selector picks once the board has drawn
+// everything asked of it. The board replaces its squares when it redraws
+// (turned, resized), so the element is looked up and measured in one step in
+// the page, never through a handle that a redraw may have detached.
+async function clickOnBoard(page, selector) {
+  const found = await page.waitForFunction((wanted) => {
+    if (document.body.dataset.board !== "idle") return null;
+    const element = document.querySelector(wanted);
+    const box = element?.getBoundingClientRect();
+    return box && box.width > 0 && box.height > 0 ? { x: box.x + box.width / 2, y: box.y + box.height / 2 } : null;
+  }, { timeout: 10000 }, selector).catch(() => {
+    throw new Error(`${selector} was not shown on an idle board`);
+  });
+  const { x, y } = await found.jsonValue();
+  await page.mouse.click(x, y);
 }
+
+const clickSquare = (page, square) => clickOnBoard(page, `#board rect[data-square="${square}"]`);
 
 // Plays move (from chess.js) by clicking its two squares, and its promotion
 // piece in the board's dialog.
-// The first click must show the piece's legal targets as dots (or rings on
-// captures): a click that comes while the engine's move is still being drawn
-// may be lost, so it is tried again a few times, as a person would.
+// The first click, on an idle board, must show the piece's legal targets as
+// dots (or rings on captures).
 async function clickMove(page, move) {
-  const targets = () => document.querySelectorAll("#board use.marker-dot, #board use.marker-bevel").length;
-  for (let attempt = 0; ; attempt++) {
-    await clickSquare(page, move.from);
-    const shown = await page.waitForFunction(targets, { timeout: 1000 }).then(() => true, () => false);
-    if (shown) break;
-    assert.ok(attempt < 3, `clicking ${move.from} showed no legal targets`);
-    await sleep(300);
-  }
+  await clickSquare(page, move.from);
+  await page.waitForFunction(() => document.querySelectorAll("#board use.marker-dot, #board use.marker-bevel").length,
+    { timeout: 5000 }).catch(() => assert.fail(`clicking ${move.from} showed no legal targets`));
   await clickSquare(page, move.to);
   if (move.promotion) {
-    const button = `.promotion-dialog-button[data-piece="${move.color}${move.promotion}"]`;
-    await page.waitForSelector(button, { visible: true, timeout: 5000 });
-    const box = await (await page.$(button)).boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await clickOnBoard(page, `.promotion-dialog-button[data-piece="${move.color}${move.promotion}"]`);
   }
 }
 
@@ -289,8 +294,11 @@ await check("the move list navigates by click and arrow keys", async () => {
 
 await check("analysis: lines of three depths in SAN, following navigation and moves", async () => {
   await page.select("#mode", "analysis");
-  await page.keyboard.press("ArrowLeft");  // the game may have ended in mate, with nothing to analyse
+  // Back from the game's end (a mate leaves nothing to analyse) to a position
+  // with a choice: the engine answers a lone legal move at once, with no lines.
   await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowLeft");
+  while (new Chess(await body(page, "fen")).moves().length < 2) await page.keyboard.press("ArrowLeft");
   await checkAnalysis(page);
   await page.keyboard.press("Home");
   await checkAnalysis(page);
