@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -92,6 +94,15 @@ TEST(BusyInput, UciRunsEveryCommandThatWaitsBehindASearch) {
   }
 }
 
+// The memory a long session may gain: none in a plain build (a leak of a few
+// hundred bytes per search would pass 2 MB); AddressSanitizer's own
+// bookkeeping grows by a megabyte or two over the same run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryGrowthKb = 8192;
+#else
+constexpr long kMemoryGrowthKb = 2048;
+#endif
+
 // 5,000 searches, each asked for while the one before runs: every one is
 // answered, and the engine's stack and memory stay where they were.
 TEST(BusyInput, UciPipelinedSearchesKeepStackAndMemoryFlat) {
@@ -124,7 +135,10 @@ TEST(BusyInput, UciPipelinedSearchesKeepStackAndMemoryFlat) {
   long memoryLate = StatusKb(engine.Pid(), "VmRSS");
   ASSERT_GT(stackEarly, 0);
   EXPECT_LE(stackLate - stackEarly, 64) << "stack kB " << stackEarly << " then " << stackLate;
-  EXPECT_LE(memoryLate - memoryEarly, 2048) << "memory kB " << memoryEarly << " then " << memoryLate;
+  EXPECT_LE(memoryLate - memoryEarly, kMemoryGrowthKb)
+      << "memory kB " << memoryEarly << " then " << memoryLate;
+  std::printf("stack %ld kB then %ld kB, memory %ld kB then %ld kB\n", stackEarly, stackLate,
+              memoryEarly, memoryLate);
   engine.Send("quit");
   EXPECT_EQ(engine.WaitForExit(5000), 0);
 }
