@@ -78,17 +78,73 @@ struct Family {
   }
 };
 
-// The moves along one ray among the squares reached, nearest square first.
-template <int kRay, class Sink>
-inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard reached) {
-  Bitboard along = reached & kAttack.ray[kRay][from];
+// Visits the squares of targets along one ray, nearest square first; stops
+// when visit returns 1.
+template <int kRay, class Visit>
+inline int EachOnRay(int from, Bitboard targets, Visit&& visit) {
+  Bitboard along = targets & kAttack.ray[kRay][from];
   while (along) {
     int to = kRay < 4 ? __builtin_ctzll(along) : 63 - __builtin_clzll(along);
     along ^= Bit(to);
-    if (out->Add(ff, fr, to & 7, to >> 3, 0)) return 1;
+    if (visit(to)) return 1;
   }
   return 0;
 }
+
+// The farthest square of targets along one ray, or -1.
+template <int kRay>
+inline int FarthestOnRay(int from, Bitboard targets) {
+  Bitboard along = targets & kAttack.ray[kRay][from];
+  if (!along) return -1;
+  return kRay < 4 ? 63 - __builtin_clzll(along) : __builtin_ctzll(along);
+}
+
+// The order in which the walk hands over a slider's targets: its family's
+// four rays in turn, nearest square first.
+template <bool kStraightFamily>
+struct RayOrder {
+  using F = Family<kStraightFamily>;
+  template <class Visit>
+  static int Each(int from, Bitboard targets, Visit&& visit) {
+    return EachOnRay<F::rays[0]>(from, targets, visit) ||
+           EachOnRay<F::rays[1]>(from, targets, visit) ||
+           EachOnRay<F::rays[2]>(from, targets, visit) ||
+           EachOnRay<F::rays[3]>(from, targets, visit);
+  }
+  // The square handed over last.
+  static int Last(int from, Bitboard targets) {
+    int to = FarthestOnRay<F::rays[3]>(from, targets);
+    if (to < 0) to = FarthestOnRay<F::rays[2]>(from, targets);
+    if (to < 0) to = FarthestOnRay<F::rays[1]>(from, targets);
+    if (to < 0) to = FarthestOnRay<F::rays[0]>(from, targets);
+    return to;
+  }
+};
+
+// The moves along one ray among the squares reached, nearest square first.
+template <int kRay, class Sink>
+inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard reached) {
+  return EachOnRay<kRay>(from, reached,
+                         [&](int to) { return out->Add(ff, fr, to & 7, to >> 3, 0); });
+}
+
+// How many of targets come before the square to in Order.
+template <class Order>
+inline int CountBefore(int from, Bitboard targets, int to) {
+  int before = 0;
+  Order::Each(from, targets, [&](int square) {
+    if (square == to) return 1;
+    before++;
+    return 0;
+  });
+  return before;
+}
+
+// A receiver that takes the targets of a whole piece at once, in an order
+// the walk names, declares kTakesWholePieces and has
+// PieceMoves<Order>(ff, fr, targets), which returns 1 to stop the walk.
+template <class Sink>
+concept TakesWholePieces = requires { Sink::kTakesWholePieces; };
 
 // A slider whose entry disagrees with the board: every square along its
 // rays up to the first piece, through the full test. Kept out of line, as
@@ -117,6 +173,8 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
   int from = SquareOf(ff, fr);
   Bitboard reached = F::Attacks(from, facts.occupied) & PieceTargets(facts, from) & mask;
   if (!reached) return 0;  // the usual answer for a capture list
+  if constexpr (TakesWholePieces<Sink>)
+    return out->template PieceMoves<RayOrder<kStraightFamily>>(ff, fr, reached);
   return RayMoves<F::rays[0]>(out, ff, fr, from, reached) ||
          RayMoves<F::rays[1]>(out, ff, fr, from, reached) ||
          RayMoves<F::rays[2]>(out, ff, fr, from, reached) ||
@@ -155,9 +213,33 @@ int PawnMoves(const Game* game, const NodeFacts& facts, Sink* out, int ff, int f
 constexpr int kKnightJumps[8][2] = {{2, -1}, {2, 1}, {-2, -1}, {-2, 1},
                                     {1, -2}, {1, 2}, {-1, 2},  {-1, -2}};
 
+// The order of the knight's jumps.
+struct JumpOrder {
+  template <class Visit>
+  static int Each(int from, Bitboard targets, Visit&& visit) {
+    int ff = from & 7, fr = from >> 3;
+    for (const auto& j : kKnightJumps) {
+      int tf = ff + j[0], tr = fr + j[1];
+      if (OnBoard(tf, tr) && (targets & Bit(SquareOf(tf, tr))) && visit(SquareOf(tf, tr)))
+        return 1;
+    }
+    return 0;
+  }
+  static int Last(int from, Bitboard targets) {
+    int ff = from & 7, fr = from >> 3;
+    for (int k = 7; k >= 0; k--) {
+      int tf = ff + kKnightJumps[k][0], tr = fr + kKnightJumps[k][1];
+      if (OnBoard(tf, tr) && (targets & Bit(SquareOf(tf, tr)))) return SquareOf(tf, tr);
+    }
+    return -1;
+  }
+};
+
 template <class Sink>
 int KnightMoves(Sink* out, int ff, int fr, Bitboard allowed) {
-  if (!(kAttack.knight[SquareOf(ff, fr)] & allowed)) return 0;
+  Bitboard reached = kAttack.knight[SquareOf(ff, fr)] & allowed;
+  if (!reached) return 0;
+  if constexpr (TakesWholePieces<Sink>) return out->template PieceMoves<JumpOrder>(ff, fr, reached);
   for (const auto& j : kKnightJumps) {
     int tf = ff + j[0], tr = fr + j[1];
     if (OnBoard(tf, tr) && (allowed & Bit(SquareOf(tf, tr))) && out->Add(ff, fr, tf, tr, 0))
