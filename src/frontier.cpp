@@ -189,6 +189,35 @@ inline int BestSquareValue(PieceCode code, Bitboard squares) {
   return kValueTiers.values[code + KING][tier];
 }
 
+// The next king's steps that stand before the mover moves: onto a square
+// free of its own pieces and of kings, not beside the mover's king, and
+// attacked by no piece of the mover, seen through the next king itself.
+[[gnu::noinline]] Bitboard ReadNextKingSteps(const Game* game, const LeafContext* context) {
+  int mover = game->sideToMove, king = context->nextKing;
+  Bitboard occupied = (game->colourBits[0] | game->colourBits[1]) & ~(Bitboard(1) << king);
+  Bitboard squares = kAttack.king[king] & ~game->colourBits[1 - mover] &
+                     ~game->kindBits[KING - 1] & ~kAttack.king[context->moverKing];
+  Bitboard steps = 0;
+  while (squares) {
+    int square = __builtin_ctzll(squares);
+    squares &= squares - 1;
+    if (!AttackersTo(game->colourBits, game->kindBits, mover, square, occupied))
+      steps |= Bitboard(1) << square;
+  }
+  return steps;
+}
+
+// The squares a piece of kind (not a king) of side on square attacks.
+inline Bitboard PieceAttacks(int kind, int side, int square, Bitboard occupied) {
+  switch (kind) {
+    case PAWN: return kAttack.pawnAttackers[1 - side][square];
+    case KNIGHT: return kAttack.knight[square];
+    case BISHOP: return BishopAttacks(square, occupied);
+    case ROOK: return RookAttacks(square, occupied);
+    default: return RookAttacks(square, occupied) | BishopAttacks(square, occupied);
+  }
+}
+
 // Receives the moves of a node whose children are leaves and keeps the best
 // leaf value, as the search's loop over a listed node would. kWithMoves scores
 // the leaves with the legal-move test (the last ply), else by material and
@@ -224,6 +253,10 @@ struct LeafScorer {
   int pieceBase;      // the leaf total, White's view, but for the target square's terms
   int pieceLost;      // the held castling rights its move takes away
   Bitboard checking;  // target squares on which it gives check
+  // The next king's steps before the move (ReadNextKingSteps), read at the
+  // first move that needs them.
+  Bitboard kingSteps;
+  int kingStepsRead;
 
   // The piece's own terms are worked out at its first move: most pieces of a
   // capture-search node have none.
@@ -287,12 +320,35 @@ struct LeafScorer {
     if (kind == PAWN && (tr == 0 || tr == 7 || (fromFile != tf && target == 0))) return 0;
     if (kind == KING && (tf - fromFile == 2 || fromFile - tf == 2)) return 0;
     int to = SquareOf(tf, tr);
-    if (kWithMoves && ((checking >> to) & 1)) return 0;
     *value = context->moverSign * (pieceBase + targetTerms + movingValues[to]);
     if (!kWithMoves) return 1;
-    if (*value <= best && best >= 0) return 1;  // neither it nor a stalemate counts
-    if (kind == KING) return 0;
-    return FreeMoverRemains(context, to);
+    if (kind == KING) {
+      if ((checking >> to) & 1) return 0;
+      return *value <= best && best >= 0;  // neither it nor a stalemate counts
+    }
+    if (!((checking >> to) & 1)) {
+      if (*value <= best && best >= 0) return 1;
+      if (FreeMoverRemains(context, to)) return 1;
+    }
+    // A check, or no free mover left: a step of the next king still proves a move.
+    return NextKingKeepsAStep(to);
+  }
+
+  // Whether one of the next king's steps stands after the current piece
+  // moves to square: the piece does not land on it or attack it there, and
+  // it is not on a line through the square left, which may open onto it.
+  [[gnu::noinline]] int NextKingKeepsAStep(int square) {
+    if (!kingStepsRead) {
+      kingStepsRead = 1;
+      kingSteps = ReadNextKingSteps(game, context);
+    }
+    Bitboard steps = kingSteps & ~(Bitboard(1) << square);
+    if (!steps) return 0;
+    Bitboard occupied = (game->colourBits[0] | game->colourBits[1]) & ~(Bitboard(1) << from);
+    occupied = (occupied | (Bitboard(1) << square)) & ~(Bitboard(1) << context->nextKing);
+    steps &= ~PieceAttacks(kind, game->sideToMove, square, occupied);
+    if (!steps) return 0;
+    return (steps & ~(RookAttacks(from, occupied) | BishopAttacks(from, occupied))) != 0;
   }
 
   Move Last() const {
@@ -338,7 +394,7 @@ struct LeafScorer {
   template <class Order>
   int PieceMoves(int ff, int fr, Bitboard targets) {
     if constexpr (kWithMoves) {
-      int n = __builtin_popcountll(targets);
+      int n = CountSquares(targets);
       if (!prepared) PreparePiece();
       if (plain && kind != KING && count + n <= MOVE_LIST_SIZE) {
         Bitboard empty = ~(game->colourBits[0] | game->colourBits[1]);
@@ -395,6 +451,7 @@ LeafScorer<kWithMoves> WalkLeaves(SearchState* search, const Game* game, MoveStr
   scorer.best = -MATE_SCORE;
   scorer.count = 0;
   scorer.plain = 0;
+  scorer.kingStepsRead = 0;
   stages::WalkWhole(game, *stream, &scorer);
   search->nodes += scorer.count;
   if (scorer.count == 0) return scorer;
