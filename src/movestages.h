@@ -3,6 +3,8 @@
 // nodes whose children are leaves.
 #pragma once
 
+#include <cstring>
+
 #include "boardcore.h"
 #include "game.h"
 #include "movestream.h"
@@ -485,10 +487,24 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
   return end == kFirstOnlyStored;
 }
 
-// The codes of a list's sixteen entries, one byte each, in two words.
+// The codes of a list's sixteen entries, one byte each, in two words. The
+// entries are three bytes each, so every third byte of the list is a code: a
+// word read at entry i holds the codes of i, i + 1 and i + 2 in its bytes 0,
+// 3 and 6, which one multiplication gathers into bytes 5, 6 and 7 (the
+// partial products below byte 5 never carry into it).
+static_assert(sizeof(PieceEntry) == 3, "a list entry is its code and its square");
+inline uint64_t ThreeCodes(const PieceEntry* pieces, int first) {
+  uint64_t word;
+  memcpy(&word, reinterpret_cast<const unsigned char*>(pieces) + 3 * first, sizeof word);
+  return ((word & 0x00FF0000FF0000FFULL) * ((1ULL << 40) | (1ULL << 24) | (1ULL << 8))) >> 40;
+}
 inline void ReadListCodes(const PieceEntry* pieces, uint64_t codes[2]) {
-  codes[0] = codes[1] = 0;
-  for (int i = 0; i < 16; i++) codes[i >> 3] |= (uint64_t)(uint8_t)pieces[i].kind << (8 * (i & 7));
+  // Entries 0-2, 3-5, 6-8, 9-11, 12-14 by words; entry 15 ends the list
+  // and is read alone, so no word reaches past it.
+  uint64_t a = ThreeCodes(pieces, 0), b = ThreeCodes(pieces, 3), c = ThreeCodes(pieces, 6);
+  uint64_t d = ThreeCodes(pieces, 9), e = ThreeCodes(pieces, 12);
+  codes[0] = a | b << 24 | c << 48;
+  codes[1] = c >> 16 | d << 8 | e << 32 | (uint64_t)(uint8_t)pieces[15].kind << 56;
 }
 
 // The entries beyond the king's whose byte in codes holds code, one bit each.
@@ -531,6 +547,7 @@ struct WholeWalk {
         queens(0) {
     Bitboard sliders =
         own & (game->kindBits[QUEEN - 1] | game->kindBits[ROOK - 1] | game->kindBits[BISHOP - 1]);
+    codes[0] = codes[1] = 0;
     if (!sliders) return;
     ReadListCodes(pieces, codes);
     if (own & game->kindBits[QUEEN - 1]) queens = EntriesOfCode(codes, (PieceCode)(sign * QUEEN));
