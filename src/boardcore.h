@@ -10,6 +10,15 @@
 constexpr int SquareOf(int file, int rank) {
   return rank * 8 + file;
 }
+// The number of squares in a set, by halves, nibbles and bytes: without a
+// population-count instruction in the target, the compiler's builtin calls
+// out of line.
+constexpr int CountSquares(Bitboard b) {
+  b -= (b >> 1) & 0x5555555555555555ULL;
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return (int)((b * 0x0101010101010101ULL) >> 56);
+}
 struct AttackTables {
   Bitboard knight[64];
   Bitboard king[64];

@@ -14,21 +14,30 @@
 // (code 0) never matches a free entry.
 inline int FindEntry(const PieceEntry* list, PieceCode code, int file, int rank) {
   if (code == 0) return -1;
-  // Each entry read as one 32-bit word: kind, file, rank and the next entry's kind.
+  // Two entries at a time: a word read at entry i holds the kind, file and
+  // rank of entries i and i + 1 in its low six bytes.
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(list);
-  uint32_t wanted = (uint8_t)code | (uint32_t)file << 8 | (uint32_t)rank << 16;
-  for (int i = 0; i < 15; i++) {
-    uint32_t word;
+  uint64_t wanted = (uint8_t)code | (uint64_t)file << 8 | (uint64_t)rank << 16;
+  uint64_t pair = wanted | wanted << 24;
+  for (int i = 0; i < 14; i += 2) {
+    uint64_t word;
     memcpy(&word, bytes + 3 * i, sizeof word);
-    if ((word & 0xffffff) == wanted) return i;
+    uint64_t x = word ^ pair;
+    if (!(x & 0xFFFFFF)) return i;
+    if (!(x & 0xFFFFFF000000ULL)) return i + 1;
   }
-  return list[15].kind == code && list[15].file == file && list[15].rank == rank ? 15 : -1;
+  uint64_t word;  // entries 14 and 15, from the list's last eight bytes
+  memcpy(&word, bytes + 40, sizeof word);
+  uint64_t x = (word >> 16) ^ pair;
+  if (!(x & 0xFFFFFF)) return 14;
+  if (!(x & 0xFFFFFF000000ULL)) return 15;
+  return -1;
 }
 
 // Writes into after the list before with entry j taken out: from the first
 // free entry on (j, when none comes before it), every entry moves one place
 // forward and entry 15 becomes free, keeping its square. before and after
-// may be one list.
+// may be one list; otherwise after holds a copy of before.
 inline void TakeEntry(const PieceEntry* before, PieceEntry* after, int j) {
   int first = j;
   for (int k = 0; k < j; k++)
@@ -36,6 +45,11 @@ inline void TakeEntry(const PieceEntry* before, PieceEntry* after, int j) {
       first = k;
       break;
     }
+  if (first == j) {  // the usual list, free entries only at its end
+    memmove(after + j, before + j + 1, (size_t)(15 - j) * sizeof(PieceEntry));
+    after[15].kind = 0;
+    return;
+  }
   for (int k = first; k < 15; k++) {
     after[k] = before[k + 1];
     if (k + 1 == j) after[k].kind = 0;

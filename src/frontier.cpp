@@ -45,6 +45,14 @@ void ReadLeafContext(const Game* parent, LeafContext* context) {
   Bitboard own = parent->colourBits[next];
   context->freeKnights = FreeKnights(own, parent->kindBits, king);
   context->freePawns = FreePawns(own, occupied, parent->kindBits, next, king);
+  // A move to an empty square takes nothing, and blocks a free pawn only by
+  // standing in front of it: that matters when it is the only free mover.
+  Bitboard pawns = context->freePawns;
+  if (context->freeKnights || (pawns & (pawns - 1)))
+    context->quietKeepsFreeMover = ~Bitboard(0);
+  else
+    context->quietKeepsFreeMover = ~(next == 1 ? pawns >> 8 : pawns << 8);
+  if (!context->freeKnights && !pawns) context->quietKeepsFreeMover = 0;
 }
 
 int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int bound,
@@ -139,23 +147,101 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
 
 namespace {
 
+// The squares of each piece code grouped by the value the balance gives the
+// piece there, best for its own side first: the best value over a set of
+// squares is that of the first group the set meets.
+struct ValueTiers {
+  static constexpr int kMost = 16;
+  Bitboard squares[13][kMost];
+  int16_t values[13][kMost];
+};
+
+constexpr ValueTiers BuildValueTiers() {
+  ValueTiers t{};
+  for (int code = -KING; code <= KING; code++) {
+    if (code == 0) continue;
+    int sign = code > 0 ? 1 : -1;
+    Bitboard left = ~Bitboard(0);
+    for (int tier = 0; left; tier++) {
+      int top = __builtin_ctzll(left);
+      for (int sq = 0; sq < 64; sq++)
+        if ((left >> sq & 1) && sign * KeptTerms((PieceCode)code, sq % 8, sq / 8) >
+                                    sign * KeptTerms((PieceCode)code, top % 8, top / 8))
+          top = sq;
+      int value = KeptTerms((PieceCode)code, top % 8, top / 8);
+      for (int sq = 0; sq < 64; sq++)
+        if ((left >> sq & 1) && KeptTerms((PieceCode)code, sq % 8, sq / 8) == value)
+          t.squares[code + KING][tier] |= Bitboard(1) << sq;
+      t.values[code + KING][tier] = (int16_t)value;
+      left &= ~t.squares[code + KING][tier];
+    }
+  }
+  return t;
+}
+
+constexpr ValueTiers kValueTiers = BuildValueTiers();
+
+// The balance's best value, for its own side, of a piece of code on one of squares.
+inline int BestSquareValue(PieceCode code, Bitboard squares) {
+  const Bitboard* tiers = kValueTiers.squares[code + KING];
+  int tier = 0;
+  while (!(tiers[tier] & squares)) tier++;
+  return kValueTiers.values[code + KING][tier];
+}
+
+// The next king's steps that stand before the mover moves: onto a square
+// free of its own pieces and of kings, not beside the mover's king, and
+// attacked by no piece of the mover, seen through the next king itself.
+[[gnu::noinline]] Bitboard ReadNextKingSteps(const Game* game, const LeafContext* context) {
+  int mover = game->sideToMove, king = context->nextKing;
+  Bitboard occupied = (game->colourBits[0] | game->colourBits[1]) & ~(Bitboard(1) << king);
+  Bitboard squares = kAttack.king[king] & ~game->colourBits[1 - mover] &
+                     ~game->kindBits[KING - 1] & ~kAttack.king[context->moverKing];
+  Bitboard steps = 0;
+  while (squares) {
+    int square = __builtin_ctzll(squares);
+    squares &= squares - 1;
+    if (!AttackersTo(game->colourBits, game->kindBits, mover, square, occupied))
+      steps |= Bitboard(1) << square;
+  }
+  return steps;
+}
+
+// The squares a piece of kind (not a king) of side on square attacks.
+inline Bitboard PieceAttacks(int kind, int side, int square, Bitboard occupied) {
+  switch (kind) {
+    case PAWN: return kAttack.pawnAttackers[1 - side][square];
+    case KNIGHT: return kAttack.knight[square];
+    case BISHOP: return BishopAttacks(square, occupied);
+    case ROOK: return RookAttacks(square, occupied);
+    default: return RookAttacks(square, occupied) | BishopAttacks(square, occupied);
+  }
+}
+
 // Receives the moves of a node whose children are leaves and keeps the best
 // leaf value, as the search's loop over a listed node would. kWithMoves scores
 // the leaves with the legal-move test (the last ply), else by material and
 // placement alone (the end of the capture search).
 template <bool kWithMoves>
 struct LeafScorer {
+  // The walk hands over a slider's or a knight's targets at once.
+  static constexpr bool kTakesWholePieces = true;
+
   const Game* game;
   const LeafContext* context;
   Move* history;  // the search's, where a leaf scored in full records its move
   int alpha;      // raised to the best before the last move when the walk ends, as the
-                  // search's loop raises it before each move
+                  // search's loop raises it before each move (the capture search's)
   int beta;
   int best;
   int count;
-  int bestBefore;  // the best before the last move
-  // The last move, as ints: packing it into a Move waits for the walk's end.
-  int lastFromFile, lastFromRank, lastToFile, lastToRank, lastPromotion;
+  int bestBefore;  // the best before the last move (the capture search's)
+  // The last move: its squares and promotion, or, after a piece whose
+  // targets were taken at once, its square, its targets and how their last
+  // is found. Packing it into a Move waits for the walk's end.
+  int lastFrom, lastTo, lastPromotion;
+  Bitboard lastTargets;
+  int (*lastOf)(int from, Bitboard targets);
   // The piece whose moves come next, as the board has it.
   PieceCode moving;
   const int16_t* movingValues;  // its material and square terms by square
@@ -167,6 +253,10 @@ struct LeafScorer {
   int pieceBase;      // the leaf total, White's view, but for the target square's terms
   int pieceLost;      // the held castling rights its move takes away
   Bitboard checking;  // target squares on which it gives check
+  // The next king's steps before the move (ReadNextKingSteps), read at the
+  // first move that needs them.
+  Bitboard kingSteps;
+  int kingStepsRead;
 
   // The piece's own terms are worked out at its first move: most pieces of a
   // capture-search node have none.
@@ -230,41 +320,121 @@ struct LeafScorer {
     if (kind == PAWN && (tr == 0 || tr == 7 || (fromFile != tf && target == 0))) return 0;
     if (kind == KING && (tf - fromFile == 2 || fromFile - tf == 2)) return 0;
     int to = SquareOf(tf, tr);
-    if (kWithMoves && ((checking >> to) & 1)) return 0;
     *value = context->moverSign * (pieceBase + targetTerms + movingValues[to]);
     if (!kWithMoves) return 1;
-    if (*value <= best && best >= 0) return 1;  // neither it nor a stalemate counts
-    if (kind == KING) return 0;
-    return FreeMoverRemains(context, to);
+    if (kind == KING) {
+      if ((checking >> to) & 1) return 0;
+      return *value <= best && best >= 0;  // neither it nor a stalemate counts
+    }
+    if (!((checking >> to) & 1)) {
+      if (*value <= best && best >= 0) return 1;
+      if (FreeMoverRemains(context, to)) return 1;
+    }
+    // A check, or no free mover left: a step of the next king still proves a move.
+    return NextKingKeepsAStep(to);
+  }
+
+  // Whether one of the next king's steps stands after the current piece
+  // moves to square: the piece does not land on it or attack it there, and
+  // it is not on a line through the square left, which may open onto it.
+  [[gnu::noinline]] int NextKingKeepsAStep(int square) {
+    if (!kingStepsRead) {
+      kingStepsRead = 1;
+      kingSteps = ReadNextKingSteps(game, context);
+    }
+    Bitboard steps = kingSteps & ~(Bitboard(1) << square);
+    if (!steps) return 0;
+    Bitboard occupied = (game->colourBits[0] | game->colourBits[1]) & ~(Bitboard(1) << from);
+    occupied = (occupied | (Bitboard(1) << square)) & ~(Bitboard(1) << context->nextKing);
+    steps &= ~PieceAttacks(kind, game->sideToMove, square, occupied);
+    if (!steps) return 0;
+    return (steps & ~(RookAttacks(from, occupied) | BishopAttacks(from, occupied))) != 0;
   }
 
   Move Last() const {
-    return {{(uint8_t)lastFromFile, (uint8_t)lastFromRank},
-            {(uint8_t)lastToFile, (uint8_t)lastToRank},
+    int to = lastOf != nullptr ? lastOf(lastFrom, lastTargets) : lastTo;
+    return {{(uint8_t)(lastFrom & 7), (uint8_t)(lastFrom >> 3)},
+            {(uint8_t)(to & 7), (uint8_t)(to >> 3)},
             (uint8_t)lastPromotion};
   }
 
-  // The leaf value through the full answer, kept out of Add so that the
-  // common path stays small.
-  [[gnu::noinline]] int FullValue() const {
+  // The leaf value through the full answer, kept out of the common path.
+  [[gnu::noinline]] int FullValue(Move move) const {
     if (kWithMoves)
-      return -ScoreAfterMove(game, Last(), 1, -best, context, history);  // only above best counts
-    return -ScoreAfterMove(game, Last(), 0, MATE_SCORE + 1, nullptr, history);
+      return -ScoreAfterMove(game, move, 1, -best, context, history);  // only above best counts
+    return -ScoreAfterMove(game, move, 0, MATE_SCORE + 1, nullptr, history);
+  }
+
+  // Scores one move into best; returns 1 when it reaches beta.
+  int Score(int ff, int fr, int tf, int tr, int promotion) {
+    int value;
+    if (!QuickValue(SquareOf(ff, fr), tf, tr, &value))
+      value = FullValue({{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion});
+    if (value > best) best = value;
+    return best >= beta;
   }
 
   int Add(int ff, int fr, int tf, int tr, int promotion) {
     if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
     count++;
-    bestBefore = best;
-    lastFromFile = ff;
-    lastFromRank = fr;
-    lastToFile = tf;
-    lastToRank = tr;
+    if constexpr (!kWithMoves) bestBefore = best;
+    lastFrom = SquareOf(ff, fr);
+    lastTo = SquareOf(tf, tr);
     lastPromotion = promotion;
-    int value;
-    if (!QuickValue(SquareOf(ff, fr), tf, tr, &value)) value = FullValue();
-    if (value > best) best = value;
-    return best >= beta;
+    lastOf = nullptr;
+    return Score(ff, fr, tf, tr, promotion);
+  }
+
+  // The targets of one slider or knight, handed over in Order. On the last
+  // ply the quiet moves that give no check and leave the next side a free
+  // mover have values known from the square alone: the best of them is
+  // taken at once, and only the other moves are scored one by one. best ends
+  // as the walk in order would leave it, and so does the count, as long as
+  // no quiet move reaches beta; when one may, the piece is walked in order.
+  template <class Order>
+  int PieceMoves(int ff, int fr, Bitboard targets) {
+    if constexpr (kWithMoves) {
+      int n = CountSquares(targets);
+      if (!prepared) PreparePiece();
+      if (plain && kind != KING && count + n <= MOVE_LIST_SIZE) {
+        Bitboard empty = ~(game->colourBits[0] | game->colourBits[1]);
+        Bitboard known = targets & empty & ~checking & context->quietKeepsFreeMover;
+        if (!known) return PieceMovesAtOnce<Order>(ff, fr, targets, known, n);
+        int top = context->moverSign * (pieceBase + BestSquareValue(moving, known));
+        if (top < beta) {
+          if (top > best) best = top;
+          return PieceMovesAtOnce<Order>(ff, fr, targets, known, n);
+        }
+      }
+    }
+    return Order::Each(from, targets, [&](int to) { return Add(ff, fr, to & 7, to >> 3, 0); });
+  }
+
+  // The rest of PieceMoves once best holds the known moves' best.
+  template <class Order>
+  int PieceMovesAtOnce(int ff, int fr, Bitboard targets, Bitboard known, int n) {
+    // A value at or below best changes nothing, so the others may come after
+    // the known ones; the first to reach beta is the first in order to.
+    int cut = -1;
+    Bitboard others = targets & ~known;
+    if (others && Order::Each(from, others, [&](int to) {
+          if (!Score(ff, fr, to & 7, to >> 3, 0)) return 0;
+          cut = to;
+          return 1;
+        })) {
+      count += stages::CountBefore<Order>(from, targets, cut) + 1;
+      lastFrom = from;
+      lastTo = cut;
+      lastPromotion = 0;
+      lastOf = nullptr;
+      return 1;
+    }
+    count += n;
+    lastFrom = from;
+    lastTargets = targets;
+    lastPromotion = 0;
+    lastOf = &Order::Last;
+    return 0;
   }
 };
 
@@ -281,10 +451,12 @@ LeafScorer<kWithMoves> WalkLeaves(SearchState* search, const Game* game, MoveStr
   scorer.best = -MATE_SCORE;
   scorer.count = 0;
   scorer.plain = 0;
+  scorer.kingStepsRead = 0;
   stages::WalkWhole(game, *stream, &scorer);
   search->nodes += scorer.count;
   if (scorer.count == 0) return scorer;
-  if (scorer.bestBefore > scorer.alpha) scorer.alpha = scorer.bestBefore;
+  if constexpr (!kWithMoves)
+    if (scorer.bestBefore > scorer.alpha) scorer.alpha = scorer.bestBefore;
   int ply = game->ply + 1;  // the history holds the last leaf's move, as playing it records it
   if (ply > 0 && ply < HISTORY_SIZE) search->history[ply] = scorer.Last();
   return scorer;

@@ -32,6 +32,8 @@ struct LeafContext {
   // them still has it unless the move took it or stepped into its way.
   Bitboard freeKnights;
   Bitboard freePawns;
+  // The empty squares a move to which leaves one of them (FreeMoverRemains).
+  Bitboard quietKeepsFreeMover;
 };
 void ReadLeafContext(const Game* parent, LeafContext* context);
 // After a move to square that gives no check and moves no king: whether one

@@ -3,6 +3,8 @@
 // nodes whose children are leaves.
 #pragma once
 
+#include <cstring>
+
 #include "boardcore.h"
 #include "game.h"
 #include "movestream.h"
@@ -78,17 +80,73 @@ struct Family {
   }
 };
 
-// The moves along one ray among the squares reached, nearest square first.
-template <int kRay, class Sink>
-inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard reached) {
-  Bitboard along = reached & kAttack.ray[kRay][from];
+// Visits the squares of targets along one ray, nearest square first; stops
+// when visit returns 1.
+template <int kRay, class Visit>
+inline int EachOnRay(int from, Bitboard targets, Visit&& visit) {
+  Bitboard along = targets & kAttack.ray[kRay][from];
   while (along) {
     int to = kRay < 4 ? __builtin_ctzll(along) : 63 - __builtin_clzll(along);
     along ^= Bit(to);
-    if (out->Add(ff, fr, to & 7, to >> 3, 0)) return 1;
+    if (visit(to)) return 1;
   }
   return 0;
 }
+
+// The farthest square of targets along one ray, or -1.
+template <int kRay>
+inline int FarthestOnRay(int from, Bitboard targets) {
+  Bitboard along = targets & kAttack.ray[kRay][from];
+  if (!along) return -1;
+  return kRay < 4 ? 63 - __builtin_clzll(along) : __builtin_ctzll(along);
+}
+
+// The order in which the walk hands over a slider's targets: its family's
+// four rays in turn, nearest square first.
+template <bool kStraightFamily>
+struct RayOrder {
+  using F = Family<kStraightFamily>;
+  template <class Visit>
+  static int Each(int from, Bitboard targets, Visit&& visit) {
+    return EachOnRay<F::rays[0]>(from, targets, visit) ||
+           EachOnRay<F::rays[1]>(from, targets, visit) ||
+           EachOnRay<F::rays[2]>(from, targets, visit) ||
+           EachOnRay<F::rays[3]>(from, targets, visit);
+  }
+  // The square handed over last.
+  static int Last(int from, Bitboard targets) {
+    int to = FarthestOnRay<F::rays[3]>(from, targets);
+    if (to < 0) to = FarthestOnRay<F::rays[2]>(from, targets);
+    if (to < 0) to = FarthestOnRay<F::rays[1]>(from, targets);
+    if (to < 0) to = FarthestOnRay<F::rays[0]>(from, targets);
+    return to;
+  }
+};
+
+// The moves along one ray among the squares reached, nearest square first.
+template <int kRay, class Sink>
+inline int RayMoves(Sink* out, int ff, int fr, int from, Bitboard reached) {
+  return EachOnRay<kRay>(from, reached,
+                         [&](int to) { return out->Add(ff, fr, to & 7, to >> 3, 0); });
+}
+
+// How many of targets come before the square to in Order.
+template <class Order>
+inline int CountBefore(int from, Bitboard targets, int to) {
+  int before = 0;
+  Order::Each(from, targets, [&](int square) {
+    if (square == to) return 1;
+    before++;
+    return 0;
+  });
+  return before;
+}
+
+// A receiver that takes the targets of a whole piece at once, in an order
+// the walk names, declares kTakesWholePieces and has
+// PieceMoves<Order>(ff, fr, targets), which returns 1 to stop the walk.
+template <class Sink>
+concept TakesWholePieces = requires { Sink::kTakesWholePieces; };
 
 // A slider whose entry disagrees with the board: every square along its
 // rays up to the first piece, through the full test. Kept out of line, as
@@ -117,6 +175,8 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, in
   int from = SquareOf(ff, fr);
   Bitboard reached = F::Attacks(from, facts.occupied) & PieceTargets(facts, from) & mask;
   if (!reached) return 0;  // the usual answer for a capture list
+  if constexpr (TakesWholePieces<Sink>)
+    return out->template PieceMoves<RayOrder<kStraightFamily>>(ff, fr, reached);
   return RayMoves<F::rays[0]>(out, ff, fr, from, reached) ||
          RayMoves<F::rays[1]>(out, ff, fr, from, reached) ||
          RayMoves<F::rays[2]>(out, ff, fr, from, reached) ||
@@ -155,9 +215,33 @@ int PawnMoves(const Game* game, const NodeFacts& facts, Sink* out, int ff, int f
 constexpr int kKnightJumps[8][2] = {{2, -1}, {2, 1}, {-2, -1}, {-2, 1},
                                     {1, -2}, {1, 2}, {-1, 2},  {-1, -2}};
 
+// The order of the knight's jumps.
+struct JumpOrder {
+  template <class Visit>
+  static int Each(int from, Bitboard targets, Visit&& visit) {
+    int ff = from & 7, fr = from >> 3;
+    for (const auto& j : kKnightJumps) {
+      int tf = ff + j[0], tr = fr + j[1];
+      if (OnBoard(tf, tr) && (targets & Bit(SquareOf(tf, tr))) && visit(SquareOf(tf, tr)))
+        return 1;
+    }
+    return 0;
+  }
+  static int Last(int from, Bitboard targets) {
+    int ff = from & 7, fr = from >> 3;
+    for (int k = 7; k >= 0; k--) {
+      int tf = ff + kKnightJumps[k][0], tr = fr + kKnightJumps[k][1];
+      if (OnBoard(tf, tr) && (targets & Bit(SquareOf(tf, tr)))) return SquareOf(tf, tr);
+    }
+    return -1;
+  }
+};
+
 template <class Sink>
 int KnightMoves(Sink* out, int ff, int fr, Bitboard allowed) {
-  if (!(kAttack.knight[SquareOf(ff, fr)] & allowed)) return 0;
+  Bitboard reached = kAttack.knight[SquareOf(ff, fr)] & allowed;
+  if (!reached) return 0;
+  if constexpr (TakesWholePieces<Sink>) return out->template PieceMoves<JumpOrder>(ff, fr, reached);
   for (const auto& j : kKnightJumps) {
     int tf = ff + j[0], tr = fr + j[1];
     if (OnBoard(tf, tr) && (allowed & Bit(SquareOf(tf, tr))) && out->Add(ff, fr, tf, tr, 0))
@@ -403,10 +487,24 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
   return end == kFirstOnlyStored;
 }
 
-// The codes of a list's sixteen entries, one byte each, in two words.
+// The codes of a list's sixteen entries, one byte each, in two words. The
+// entries are three bytes each, so every third byte of the list is a code: a
+// word read at entry i holds the codes of i, i + 1 and i + 2 in its bytes 0,
+// 3 and 6, which one multiplication gathers into bytes 5, 6 and 7 (the
+// partial products below byte 5 never carry into it).
+static_assert(sizeof(PieceEntry) == 3, "a list entry is its code and its square");
+inline uint64_t ThreeCodes(const PieceEntry* pieces, int first) {
+  uint64_t word;
+  memcpy(&word, reinterpret_cast<const unsigned char*>(pieces) + 3 * first, sizeof word);
+  return ((word & 0x00FF0000FF0000FFULL) * ((1ULL << 40) | (1ULL << 24) | (1ULL << 8))) >> 40;
+}
 inline void ReadListCodes(const PieceEntry* pieces, uint64_t codes[2]) {
-  codes[0] = codes[1] = 0;
-  for (int i = 0; i < 16; i++) codes[i >> 3] |= (uint64_t)(uint8_t)pieces[i].kind << (8 * (i & 7));
+  // Entries 0-2, 3-5, 6-8, 9-11, 12-14 by words; entry 15 ends the list
+  // and is read alone, so no word reaches past it.
+  uint64_t a = ThreeCodes(pieces, 0), b = ThreeCodes(pieces, 3), c = ThreeCodes(pieces, 6);
+  uint64_t d = ThreeCodes(pieces, 9), e = ThreeCodes(pieces, 12);
+  codes[0] = a | b << 24 | c << 48;
+  codes[1] = c >> 16 | d << 8 | e << 32 | (uint64_t)(uint8_t)pieces[15].kind << 56;
 }
 
 // The entries beyond the king's whose byte in codes holds code, one bit each.
@@ -449,6 +547,7 @@ struct WholeWalk {
         queens(0) {
     Bitboard sliders =
         own & (game->kindBits[QUEEN - 1] | game->kindBits[ROOK - 1] | game->kindBits[BISHOP - 1]);
+    codes[0] = codes[1] = 0;
     if (!sliders) return;
     ReadListCodes(pieces, codes);
     if (own & game->kindBits[QUEEN - 1]) queens = EntriesOfCode(codes, (PieceCode)(sign * QUEEN));

@@ -282,6 +282,10 @@ TEST(FastPaths, WalkedLeafNodesMatchTheListedOnes) {
       // The first move blocks the one pawn that could still move: stalemate.
       "7k/5K2/6P1/p7/8/RP6/P7/8 w - - 0 1",
       "8/p7/rp6/8/P7/6p1/5k2/7K b - - 0 1",
+      // Mates whose escape squares the checking move covers: along the line
+      // behind the king, and along a line the moving piece opens.
+      "4k3/3ppp2/8/8/8/8/8/R3K3 w - - 0 1",
+      "R1B3k1/5ppp/8/8/8/8/8/6K1 w - - 0 1",
   };
   for (const char* fen : fens) CompareWalks(FromFen(fen), fen);
   int failures = 0;
