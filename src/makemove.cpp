@@ -112,6 +112,7 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDep
       summary.rootMove = moves[i];
       PlayOnCopy(game, moves[i], &lGame, search->history);
       search->nodes++;
+      if (search->helped) EnterRootChild(search, depth, i);
       int score = -AlphaBeta(search, &lGame, depth - 1, -MATE_SCORE, -best);
       if (search->aborted) break;
       scores[i] = score;

@@ -23,12 +23,32 @@ namespace {
 // Moves of a split point handed out beyond the first one not yet folded in;
 // it bounds the lines kept for moves waiting to be folded.
 constexpr int SPLIT_AHEAD = 64;
-// Nodes shallower than this keep their moves: the work would not pay for the split.
+// Nodes with fewer plies left than this, capture search included, keep
+// their moves: the work would not pay for the split.
 constexpr int SPLIT_MIN_DEPTH = 3;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
 
 enum MoveState : int8_t { OPEN, TAKEN, DONE };
+
+// What a node is expected to do, from its place in the tree: a PV node
+// raises its bound, a cut node ends on a move that beats beta, an all node
+// searches every move under the bound it was given. The first move of a PV
+// node is a PV node, the first of a cut node an all node, any other a cut node.
+enum NodeKind : int8_t { PV_NODE, CUT_NODE, ALL_NODE };
+
+NodeKind ChildKind(int kind, int index) {
+  if (index > 0 || kind == ALL_NODE) return CUT_NODE;
+  return kind == PV_NODE ? PV_NODE : ALL_NODE;
+}
+
+// How far beyond the fold a split point hands out moves: moves of an all
+// node are all needed under the same bound; the root's change its bound only
+// now and then; at a PV or cut node a move that raises the bound or cuts
+// turns every move handed out after it into wasted work.
+constexpr int ALL_NODE_AHEAD = SPLIT_AHEAD;
+constexpr int ROOT_AHEAD = 32;
+constexpr int OTHER_AHEAD = 6;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -48,6 +68,7 @@ struct SplitPoint {
   int alphaFloor;  // the node's own alpha (none at the root)
   int beta;        // a best at or above it ends the node (the root never ends)
   int isRoot;
+  int kind;  // what the node is expected to do
   int ply;  // plies below the root, for the line
   int keepsLines;
   int32_t rootPly;
@@ -81,6 +102,7 @@ struct Member {
   SearchState record;  // a helper's search record (the master has its own)
   LineTable table;     // a helper's lines
   SplitPoint splits[MAX_SPLITS];
+  int8_t kind[MAX_SEARCH_DEPTH + 1];  // the kind of the node of each depth on its line (KindAt)
   int splitCount;
   std::atomic<long long> nodes;  // a helper's count, published at its clock checks
   double workingMs;              // under the pool's lock
@@ -105,6 +127,11 @@ struct Pool {
   TeamSearch team;        // set by the search that takes the helpers, before it wakes them
 };
 
+// The searches never go deeper than MAX_SEARCH_DEPTH; a deeper request is cut to it.
+int8_t& KindAt(Member* m, int depth) {
+  return m->kind[depth < MAX_SEARCH_DEPTH ? depth : MAX_SEARCH_DEPTH];
+}
+
 // Never destroyed: helpers may still wait on it while the program exits.
 Pool& pool = *new Pool();
 int searchThreads = 1;
@@ -116,12 +143,33 @@ int BoundOf(const SplitPoint* sp) {
   return sp->best > sp->alphaFloor ? sp->best : sp->alphaFloor;
 }
 
+int MovesAhead(const SplitPoint* sp) {
+  if (sp->isRoot) return ROOT_AHEAD;
+  return sp->kind == ALL_NODE ? ALL_NODE_AHEAD : OTHER_AHEAD;
+}
+
+// The first move to hand out; none past a move done that will most likely
+// cut the node off.
 int FirstOpenMove(const SplitPoint* sp) {
-  int end = sp->folded + SPLIT_AHEAD;
+  int end = sp->folded + MovesAhead(sp);
   if (end > sp->count) end = sp->count;
-  for (int k = sp->folded; k < end; k++)
+  for (int k = sp->folded; k < end; k++) {
     if (sp->state[k] == OPEN) return k;
+    if (sp->state[k] == DONE && !sp->isRoot && sp->value[k] >= sp->beta) return -1;
+  }
   return -1;
+}
+
+// The bound move index will most likely have when it is folded in: the
+// node's bound now, raised by the moves before it already done that beat
+// their own bound (a value inside the window stays the same when the move
+// is searched again under another bound below it).
+int ExpectedBound(const SplitPoint* sp, int index) {
+  int bound = BoundOf(sp);
+  for (int k = sp->folded; k < index; k++)
+    if (sp->state[k] == DONE && sp->value[k] > sp->bound[k] && sp->value[k] > bound)
+      bound = sp->value[k];
+  return bound;
 }
 
 int DescendsFrom(const SplitPoint* sp, const SplitPoint* ancestor) {
@@ -131,7 +179,8 @@ int DescendsFrom(const SplitPoint* sp, const SplitPoint* ancestor) {
 }
 
 // A move to search, from the split point with the most depth left (the
-// biggest piece of work); with within, only from it or below it.
+// biggest piece of work), under the bound it will most likely be folded in
+// with; with within, only from it or below it.
 int TakeMove(const SplitPoint* within, Task* task) {
   SplitPoint* chosen = nullptr;
   int index = -1;
@@ -146,7 +195,7 @@ int TakeMove(const SplitPoint* within, Task* task) {
   }
   if (chosen == nullptr) return 0;
   chosen->state[index] = TAKEN;
-  chosen->bound[index] = BoundOf(chosen);
+  chosen->bound[index] = ExpectedBound(chosen, index);
   chosen->workers++;
   *task = {chosen, index, chosen->bound[index]};
   return 1;
@@ -234,6 +283,7 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   }
   long long outerNodes = s->nodes, outerAdopted = s->adopted;
   s->nodes = s->adopted = 0;
+  KindAt(me, sp->depth - 1) = ChildKind(sp->kind, taken.index);
   Game child;
   PlayOnCopy(&sp->game, sp->moves[taken.index], &child, s->history);
   s->nodes++;
@@ -325,6 +375,7 @@ SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int c
   sp->ply = s->line != nullptr ? LinePly(s->line, game) : 0;
   sp->parentTask = s->task;
   sp->rootScores = nullptr;
+  sp->kind = KindAt(me, depth);
   sp->folded = from;
   sp->best = best;
   sp->bestIndex = -1;
@@ -444,9 +495,11 @@ void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
     m->record.slot = slot;
     m->record.task = nullptr;
     m->splitCount = 0;
+    memset(m->kind, PV_NODE, sizeof m->kind);
     m->nodes.store(0, std::memory_order_relaxed);
   }
   pool.members[0]->splitCount = 0;
+  memset(pool.members[0]->kind, PV_NODE, sizeof pool.members[0]->kind);
   pool.openCount = 0;
   pool.stop.store(0, std::memory_order_relaxed);
   pool.searching = 1;
@@ -477,9 +530,25 @@ long long HelperNodes() {
   return total;
 }
 
+// The plies left below a node of depth, the capture search's included.
+static int PliesLeft(const SearchState* s, int depth) {
+  return s->settings.siq < 0 ? depth - s->settings.siq : depth;
+}
+
 int ShouldSplit(const SearchState* s, int depth) {
-  return depth >= SPLIT_MIN_DEPTH && pool.idle.load(std::memory_order_relaxed) > 0 &&
+  return PliesLeft(s, depth) >= SPLIT_MIN_DEPTH && pool.idle.load(std::memory_order_relaxed) > 0 &&
          pool.members[s->slot]->splitCount < MAX_SPLITS;
+}
+
+void EnterChild(SearchState* s, int depth, int index) {
+  if (PliesLeft(s, depth - 1) < SPLIT_MIN_DEPTH) return;  // the child never splits
+  Member* me = pool.members[s->slot];
+  KindAt(me, depth - 1) = ChildKind(KindAt(me, depth), index);
+}
+
+void EnterRootChild(SearchState* s, int depth, int index) {
+  KindAt(pool.members[s->slot], depth) = PV_NODE;
+  EnterChild(s, depth, index);
 }
 
 int SearchRestTogether(SearchState* s, const Game* game, int depth, int alpha, int beta,
@@ -508,6 +577,7 @@ void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move*
   sp->alphaFloor = 0;
   sp->beta = 0;
   sp->isRoot = 1;
+  sp->kind = PV_NODE;
   sp->rootScores = root->scores;
   sp->bestIndex = root->bestIndex;
   sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);

@@ -58,6 +58,11 @@ long long HelperNodes();
 
 // Whether a node of this depth should hand its later moves to idle helpers.
 int ShouldSplit(const SearchState* s, int depth);
+// A thread of a team goes down to move index of its node of this depth (of
+// the root, with EnterRootChild): what the child is expected to do, which
+// decides how far ahead its moves are handed out once it splits.
+void EnterChild(SearchState* s, int depth, int index);
+void EnterRootChild(SearchState* s, int depth, int index);
 // The root's first moves, the best of the last iteration and the likeliest
 // to change the root's best, are searched one at a time (each shared inside):
 // moves handed out before a new best would all be searched again.

@@ -108,6 +108,7 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
     } else {
       Game copy;
       PlayOnCopy(game, list[i], &copy, s->history);
+      if (s->helped) EnterChild(s, depth, i);
       v = -AlphaBeta(s, &copy, depth - 1, -beta, -alpha);
       if (s->aborted) return 0;
     }

@@ -305,6 +305,21 @@ TEST_F(ParallelSearch, ThreadCountChangesBetweenSearchesKeepTheResults) {
   }
 }
 
+// The figures behind velmo_bench's projection: with helpers, the tree a
+// search counts is the one-thread tree, and the visits of every thread, the
+// work thrown away included, are at least that; one thread keeps none.
+TEST_F(ParallelSearch, ThreadTimesCountTheOneThreadTreeAndEveryVisit) {
+  const Job job = {FenOf(BenchPositions()[1]), 5 - kDepthCut, 0};
+  long long one = Search(job.fen, job.depth, job.siq, 1).nodes;
+  for (int threads : {1, 2, 4}) {
+    ResetThreadTimes();
+    Search(job.fen, job.depth, job.siq, threads);
+    ThreadTimes t = ReadThreadTimes();
+    EXPECT_EQ(t.treeNodes, threads == 1 ? 0 : one) << threads << " threads";
+    EXPECT_GE(t.searchedNodes, t.treeNodes) << threads << " threads";
+  }
+}
+
 TEST_F(ParallelSearch, ThreadCountIsClamped) {
   const struct {
     int asked, given;
