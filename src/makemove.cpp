@@ -100,7 +100,7 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDep
     bestIndex = -1;
     summary.searchingDepth = depth;
     for (int i = 0; i < n; i++) {
-      if (i >= ROOT_MOVES_ALONE && search->helped && ShouldSplit(search, depth)) {
+      if (search->helped && i >= RootMovesAlone(search) && ShouldSplit(search, depth)) {
         RootProgress root = {scores, best, bestIndex, line, lineLength};
         SearchRootTogether(search, game, depth, moves, n, i, &root);
         best = root.best;

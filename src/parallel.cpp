@@ -546,6 +546,16 @@ void EnterChild(SearchState* s, int depth, int index) {
   KindAt(me, depth - 1) = ChildKind(KindAt(me, depth), index);
 }
 
+// In the small trees of a search's first iterations threads wait more than
+// they would lose to moves searched again: only the last iteration's best is
+// searched alone there. The count is the one-thread count, the same at any
+// thread count.
+constexpr long long SMALL_TREE_NODES = 3000000;
+
+int RootMovesAlone(const SearchState* s) {
+  return s->nodes < SMALL_TREE_NODES ? 1 : 2;
+}
+
 void EnterRootChild(SearchState* s, int depth, int index) {
   KindAt(pool.members[s->slot], depth) = PV_NODE;
   EnterChild(s, depth, index);

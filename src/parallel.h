@@ -63,10 +63,11 @@ int ShouldSplit(const SearchState* s, int depth);
 // decides how far ahead its moves are handed out once it splits.
 void EnterChild(SearchState* s, int depth, int index);
 void EnterRootChild(SearchState* s, int depth, int index);
-// The root's first moves, the best of the last iteration and the likeliest
-// to change the root's best, are searched one at a time (each shared inside):
-// moves handed out before a new best would all be searched again.
-constexpr int ROOT_MOVES_ALONE = 2;
+// How many of the root's first moves are searched one at a time (each shared
+// inside) before the rest are handed out: the best of the last iteration,
+// and in a big tree also the next, the likeliest to change the root's best,
+// since moves handed out before a new best would all be searched again.
+int RootMovesAlone(const SearchState* s);
 // The rest of an alpha-beta node, from move from on, searched by every
 // thread that is free, its results folded in move order: returns what the
 // node's loop would have returned, with the node's line kept the same way.
