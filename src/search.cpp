@@ -120,17 +120,21 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
   return best;
 }
 
+// The pass that ends the capture search: its score, the other side's view
+// of the same material, without the copy (the clock is asked as it would be).
+// standing is the node's own QuickEvaluateM.
+static inline int EndingPass(SearchState* s, int standing, int best) {
+  s->nodes++;
+  int v = MustUnwind(s) ? 0 : standing;
+  return best > v ? best : v;
+}
+
 // The pass: the same position with the other side to move, searched after
 // the moves; the better of it and their best.
 static int PassAndCompare(SearchState* s, const Game* game, int depth, int alpha, int beta,
                           int best) {
-  if (s->settings.siq >= depth - 1 && depth - 1 < 0) {
-    // The pass ends the capture search: its score, the other side's view of
-    // the same material, without the copy (the clock is asked as it would be).
-    s->nodes++;
-    int v = MustUnwind(s) ? 0 : QuickEvaluateM(game);
-    return best > v ? best : v;
-  }
+  if (s->settings.siq >= depth - 1 && depth - 1 < 0)
+    return EndingPass(s, QuickEvaluateM(game), best);
   Game copy = *game;
   copy.sideToMove = (int8_t)(copy.sideToMove == 0 ? 1 : 0);
   copy.epFile = -1;
@@ -152,8 +156,10 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
   int best = -MATE_SCORE;
   if (s->settings.walkLeaves && leaves && depth - 1 < 0 && beta >= LOWEST_SEARCHED_BETA &&
       !stream.wholeList) {
-    int n = ScoreCaptureLeaves(s, game, &stream, &alpha, beta, &best);
-    if (passed == 1) return n > 0 ? best : QuickEvaluateM(game);
+    int standing;
+    int n = ScoreCaptureLeaves(s, game, &stream, beta, &best, &standing);
+    if (passed == 1) return n > 0 ? best : standing;
+    if (siq >= depth - 1) return EndingPass(s, standing, best);
     return PassAndCompare(s, game, depth, alpha, beta, best);
   }
   Move list[MOVE_LIST_SIZE];
