@@ -262,7 +262,14 @@ struct LeafScorer {
     prepared = 0;
   }
 
-  [[gnu::noinline]] void PreparePiece() {
+  // Kept out of line on the last ply, where few pieces reach it; in the
+  // capture search nearly every piece that reaches it has a capture to score.
+  void PreparePiece() {
+    if constexpr (kWithMoves) PreparePieceAside();
+    else PreparePieceHere();
+  }
+  [[gnu::noinline]] void PreparePieceAside() { PreparePieceHere(); }
+  [[gnu::always_inline]] void PreparePieceHere() {
     prepared = 1;
     fromFile = from & 7;
     moving = game->board[fromFile][from >> 3];
