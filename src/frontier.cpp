@@ -226,6 +226,9 @@ template <bool kWithMoves>
 struct LeafScorer {
   // The walk hands over a slider's or a knight's targets at once.
   static constexpr bool kTakesWholePieces = true;
+  // In the capture search most pieces have nothing to take: they are begun
+  // only when they have (the last ply's walk is laid out for beginning each).
+  static constexpr bool kBeginsAtFirstMove = !kWithMoves;
 
   const Game* game;
   const LeafContext* context;
