@@ -226,16 +226,16 @@ template <bool kWithMoves>
 struct LeafScorer {
   // The walk hands over a slider's or a knight's targets at once.
   static constexpr bool kTakesWholePieces = true;
+  // In the capture search most pieces have nothing to take: they are begun
+  // only when they have (the last ply's walk is laid out for beginning each).
+  static constexpr bool kBeginsAtFirstMove = !kWithMoves;
 
   const Game* game;
   const LeafContext* context;
   Move* history;  // the search's, where a leaf scored in full records its move
-  int alpha;      // raised to the best before the last move when the walk ends, as the
-                  // search's loop raises it before each move (the capture search's)
   int beta;
   int best;
   int count;
-  int bestBefore;  // the best before the last move (the capture search's)
   // The last move: its squares and promotion, or, after a piece whose
   // targets were taken at once, its square, its targets and how their last
   // is found. Packing it into a Move waits for the walk's end.
@@ -265,7 +265,14 @@ struct LeafScorer {
     prepared = 0;
   }
 
-  [[gnu::noinline]] void PreparePiece() {
+  // Kept out of line on the last ply, where few pieces reach it; in the
+  // capture search nearly every piece that reaches it has a capture to score.
+  void PreparePiece() {
+    if constexpr (kWithMoves) PreparePieceAside();
+    else PreparePieceHere();
+  }
+  [[gnu::noinline]] void PreparePieceAside() { PreparePieceHere(); }
+  [[gnu::always_inline]] void PreparePieceHere() {
     prepared = 1;
     fromFile = from & 7;
     moving = game->board[fromFile][from >> 3];
@@ -377,7 +384,6 @@ struct LeafScorer {
   int Add(int ff, int fr, int tf, int tr, int promotion) {
     if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
     count++;
-    if constexpr (!kWithMoves) bestBefore = best;
     lastFrom = SquareOf(ff, fr);
     lastTo = SquareOf(tf, tr);
     lastPromotion = promotion;
@@ -441,12 +447,11 @@ struct LeafScorer {
 // Walks the stream's moves into a scorer, counting them as searched nodes.
 template <bool kWithMoves>
 LeafScorer<kWithMoves> WalkLeaves(SearchState* search, const Game* game, MoveStream* stream,
-                                  const LeafContext* context, int alpha, int beta) {
+                                  const LeafContext* context, int beta) {
   LeafScorer<kWithMoves> scorer;
   scorer.game = game;
   scorer.context = context;
   scorer.history = search->history;
-  scorer.alpha = alpha;
   scorer.beta = beta;
   scorer.best = -MATE_SCORE;
   scorer.count = 0;
@@ -455,8 +460,6 @@ LeafScorer<kWithMoves> WalkLeaves(SearchState* search, const Game* game, MoveStr
   stages::WalkWhole(game, *stream, &scorer);
   search->nodes += scorer.count;
   if (scorer.count == 0) return scorer;
-  if constexpr (!kWithMoves)
-    if (scorer.bestBefore > scorer.alpha) scorer.alpha = scorer.bestBefore;
   int ply = game->ply + 1;  // the history holds the last leaf's move, as playing it records it
   if (ply > 0 && ply < HISTORY_SIZE) search->history[ply] = scorer.Last();
   return scorer;
@@ -471,19 +474,19 @@ int ScoreFrontier(SearchState* search, const Game* game, int beta, int* value) {
   LeafContext context;
   ReadLeafContext(game, &context);
   if (!context.checksKnown) return 0;
-  LeafScorer<true> scorer = WalkLeaves<true>(search, game, &stream, &context, -MATE_SCORE, beta);
+  LeafScorer<true> scorer = WalkLeaves<true>(search, game, &stream, &context, beta);
   *value = scorer.count > 0       ? scorer.best
            : stream.facts.inCheck ? -MATE_SCORE
                                   : 0;  // or mated, or stalemate
   return 1;
 }
 
-int ScoreCaptureLeaves(SearchState* search, const Game* game, MoveStream* stream, int* alpha,
-                       int beta, int* best) {
+int ScoreCaptureLeaves(SearchState* search, const Game* game, MoveStream* stream, int beta,
+                       int* best, int* standing) {
   LeafContext context;
   ReadLeafTotals(game, &context);
-  LeafScorer<false> scorer = WalkLeaves<false>(search, game, stream, &context, *alpha, beta);
-  *alpha = scorer.alpha;
+  *standing = context.moverSign * context.baseTotal;
+  LeafScorer<false> scorer = WalkLeaves<false>(search, game, stream, &context, beta);
   *best = scorer.best;
   return scorer.count;
 }

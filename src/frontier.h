@@ -64,9 +64,11 @@ int ScoreAfterMove(const Game* parent, const Move& move, int withMoves, int boun
 int ScoreFrontier(SearchState* search, const Game* game, int beta, int* value);
 // A capture-search node whose children are scored where they stand, by
 // material and placement only: walks the opened stream as SilentAlphaBeta's
-// loop would with a beta of LOWEST_SEARCHED_BETA or more, sets best, raises alpha as the
-// loop does, and returns the number of moves walked.
-int ScoreCaptureLeaves(SearchState* search, const Game* game, MoveStream* stream, int* alpha,
-                       int beta, int* best);
+// loop would with a beta of LOWEST_SEARCHED_BETA or more, sets best and the
+// node's own score (QuickEvaluateM, which its pass ends with), and returns
+// the number of moves walked. The loop's alpha is left alone: what follows
+// the walk never reads it.
+int ScoreCaptureLeaves(SearchState* search, const Game* game, MoveStream* stream, int beta,
+                       int* best, int* standing);
 
 #endif

@@ -148,6 +148,11 @@ inline int CountBefore(int from, Bitboard targets, int to) {
 template <class Sink>
 concept TakesWholePieces = requires { Sink::kTakesWholePieces; };
 
+// A receiver whose kBeginsAtFirstMove is true is told of a piece only when
+// the piece has a move to hand over (or its entry disagrees with the board).
+template <class Sink>
+concept BeginsAtFirstMove = requires { requires Sink::kBeginsAtFirstMove; };
+
 // A slider whose entry disagrees with the board: every square along its
 // rays up to the first piece, through the full test. Kept out of line, as
 // real games never come here.
@@ -169,12 +174,16 @@ template <bool kStraightFamily, class Sink>
 int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, int fr, int kind,
                  Bitboard mask) {
   using F = Family<kStraightFamily>;
-  out->BeginPiece(ff, fr);
-  if (game->board[ff][fr] != kind)  // a list that disagrees with the board
+  constexpr bool kLate = BeginsAtFirstMove<Sink>;
+  if constexpr (!kLate) out->BeginPiece(ff, fr);
+  if (game->board[ff][fr] != kind) {  // a list that disagrees with the board
+    if constexpr (kLate) out->BeginPiece(ff, fr);
     return SlidingPieceFully<F>(game, out, ff, fr, mask);
+  }
   int from = SquareOf(ff, fr);
   Bitboard reached = F::Attacks(from, facts.occupied) & PieceTargets(facts, from) & mask;
   if (!reached) return 0;  // the usual answer for a capture list
+  if constexpr (kLate) out->BeginPiece(ff, fr);
   if constexpr (TakesWholePieces<Sink>)
     return out->template PieceMoves<RayOrder<kStraightFamily>>(ff, fr, reached);
   return RayMoves<F::rays[0]>(out, ff, fr, from, reached) ||
@@ -354,16 +363,19 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
   int sign = s.facts.side == 0 ? 1 : -1;
   int f = piece.file, r = piece.rank;
   PieceCode kind = piece.kind;
-  out->BeginPiece(f, r);
+  constexpr bool kLate = BeginsAtFirstMove<Sink>;
+  if constexpr (!kLate) out->BeginPiece(f, r);
   if (game->board[f][r] == kind) {
     Bitboard allowed = PieceTargets(s.facts, SquareOf(f, r)) & s.mask;
     // A capture list asks only whether a pawn's two diagonal squares are allowed.
     if (s.capturesOnly && kind == sign * PAWN &&
         !(kAttack.pawnAttackers[1 - s.facts.side][SquareOf(f, r)] & allowed))
       return 0;
+    if constexpr (kLate) out->BeginPiece(f, r);
     return kind == sign * PAWN ? PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly)
                                : KnightMoves(out, f, r, allowed);
   }
+  if constexpr (kLate) out->BeginPiece(f, r);
   return PawnOrKnightMovesFully(game, s, out, piece);  // a list that disagrees with the board
 }
 

@@ -121,17 +121,46 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
   return best;
 }
 
+// Whether a capture-search node of depth is searched, and its moves and pass
+// all end the capture search.
+static inline int EndsWithItsChildren(int siq, int depth) {
+  return siq < depth && depth > -MAX_QUIESCENCE_PLY && siq >= depth - 1 && depth - 1 < 0;
+}
+
+// The pass that ends the capture search: its score, the other side's view
+// of the same material, without the copy (the clock is asked as it would be).
+// standing is the node's own QuickEvaluateM.
+static inline int EndingPass(SearchState* s, int standing, int best) {
+  s->nodes++;
+  int v = MustUnwind(s) ? 0 : standing;
+  return best > v ? best : v;
+}
+
+static int SearchCaptureNode(SearchState* s, const Game* game, int depth, int alpha, int beta,
+                             int passed);
+
+// A node whose moves and pass end the capture search, as SilentAlphaBeta
+// searches it once it has asked the clock: its moves are walked where they
+// stand, and the pass scored without a copy.
+static inline int EndingNode(SearchState* s, const Game* game, int depth, int alpha, int beta,
+                             int passed) {
+  if (!s->settings.walkLeaves || beta < LOWEST_SEARCHED_BETA)
+    return SearchCaptureNode(s, game, depth, alpha, beta, passed);
+  MoveStream stream;
+  OpenMoveStream(game, &stream, 1);
+  if (stream.wholeList) return SearchCaptureNode(s, game, depth, alpha, beta, passed);
+  int best, standing;
+  int n = ScoreCaptureLeaves(s, game, &stream, beta, &best, &standing);
+  if (passed == 1) return n > 0 ? best : standing;
+  return EndingPass(s, standing, best);
+}
+
 // The pass: the same position with the other side to move, searched after
 // the moves; the better of it and their best.
 static int PassAndCompare(SearchState* s, const Game* game, int depth, int alpha, int beta,
                           int best) {
-  if (s->settings.siq >= depth - 1 && depth - 1 < 0) {
-    // The pass ends the capture search: its score, the other side's view of
-    // the same material, without the copy (the clock is asked as it would be).
-    s->nodes++;
-    int v = MustUnwind(s) ? 0 : QuickEvaluateM(game);
-    return best > v ? best : v;
-  }
+  if (s->settings.siq >= depth - 1 && depth - 1 < 0)
+    return EndingPass(s, QuickEvaluateM(game), best);
   Game copy = *game;
   copy.sideToMove = (int8_t)(copy.sideToMove == 0 ? 1 : 0);
   copy.epFile = -1;
@@ -146,6 +175,15 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
   // The capture search ends at SIQ, and never deeper than its fixed bound.
   if (siq >= depth || depth <= -MAX_QUIESCENCE_PLY)
     return depth < 0 ? QuickEvaluateM(game) : QuickEvaluate(game);
+  if (siq >= depth - 1 && depth - 1 < 0)  // here as EndsWithItsChildren
+    return EndingNode(s, game, depth, alpha, beta, passed);
+  return SearchCaptureNode(s, game, depth, alpha, beta, passed);
+}
+
+// SilentAlphaBeta below the clock and the end of the capture search.
+static int SearchCaptureNode(SearchState* s, const Game* game, int depth, int alpha, int beta,
+                             int passed) {
+  int siq = s->settings.siq;
   MoveStream stream;
   OpenMoveStream(game, &stream, 1);
   // Children at the end of the capture search are scored where they stand.
@@ -153,10 +191,14 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
   int best = -MATE_SCORE;
   if (s->settings.walkLeaves && leaves && depth - 1 < 0 && beta >= LOWEST_SEARCHED_BETA &&
       !stream.wholeList) {
-    int n = ScoreCaptureLeaves(s, game, &stream, &alpha, beta, &best);
-    if (passed == 1) return n > 0 ? best : QuickEvaluateM(game);
+    int standing;
+    int n = ScoreCaptureLeaves(s, game, &stream, beta, &best, &standing);
+    if (passed == 1) return n > 0 ? best : standing;
+    if (siq >= depth - 1) return EndingPass(s, standing, best);
     return PassAndCompare(s, game, depth, alpha, beta, best);
   }
+  // The children that end the capture search are entered here directly.
+  int endingChildren = EndsWithItsChildren(siq, depth - 1);
   Move list[MOVE_LIST_SIZE];
   int n = NextMoves(game, &stream, list, 0);
   if (beta >= LOWEST_SEARCHED_BETA && n > 0) {
@@ -170,7 +212,10 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
       } else {
         Game copy;
         PlayOnCopy(game, list[i], &copy, s->history);
-        v = -SilentAlphaBeta(s, &copy, depth - 1, -beta, -alpha, 0);
+        if (endingChildren)
+          v = MustUnwind(s) ? 0 : -EndingNode(s, &copy, depth - 1, -beta, -alpha, 0);
+        else
+          v = -SilentAlphaBeta(s, &copy, depth - 1, -beta, -alpha, 0);
         if (s->aborted) return 0;
       }
       if (v > best) best = v;

@@ -252,9 +252,11 @@ int CompareWalks(const Game& game, const std::string& where) {
                             {-1, 0},                   {-60, -40},   {40, 60},
                             {-9999, -9998},            {9990, 10001}};
   struct Setting {
-    int siq, depth;  // depth 1 and 2 reach the last ply; 0 and -1 the capture search
+    int siq, depth;  // depth 1 and 2 reach the last ply; 0 and below the capture search
   };
-  const Setting settings[] = {{0, 1}, {0, 2}, {-1, 0}, {-2, 0}, {-2, -1}, {-3, 0}};
+  // The last: leaves set by the capture search's depth bound, not by sply.
+  const Setting settings[] = {{0, 1}, {0, 2}, {-1, 0}, {-2, 0}, {-2, -1}, {-3, 0},
+                              {-MAX_QUIESCENCE_PLY - 6, 2 - MAX_QUIESCENCE_PLY}};
   int failures = 0;
   for (const Setting& s : settings)
     for (const Window& w : windows) {
