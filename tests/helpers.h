@@ -223,6 +223,20 @@ inline std::string ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
+// Runs a shell command that sends the engine's output to the files out and
+// err; returns what they held (and removes them) with the exit status.
+inline RunResult RunShell(const std::string& command, const std::string& out,
+                          const std::string& err) {
+  int raw = std::system(command.c_str());
+  RunResult result;
+  result.out = ReadWholeFile(out);
+  result.err = ReadWholeFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+
 // Runs the velmo binary in dir with script as its standard input and
 // arguments (blank-separated) on its command line.
 inline RunResult RunEngineIn(const TempDir& dir, const std::string& script,
@@ -234,14 +248,8 @@ inline RunResult RunEngineIn(const TempDir& dir, const std::string& script,
   std::string command = "cd '" + dir.path.string() + "' && timeout " +
                         std::to_string(timeoutSeconds) + " '" VELMO_BINARY "' " + arguments +
                         " < '" + in + "' > '" + out + "' 2> '" + err + "'";
-  int raw = std::system(command.c_str());
-  RunResult result;
-  result.out = ReadWholeFile(out);
-  result.err = ReadWholeFile(err);
+  RunResult result = RunShell(command, out, err);
   std::filesystem::remove(in);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return result;
 }
 
@@ -259,14 +267,7 @@ inline RunResult RunWithArguments(const TempDir& dir, const std::string& argumen
   std::string command = "cd '" + dir.path.string() +
                         "' && echo quit | timeout 60 '" VELMO_BINARY "' " + arguments + " > '" +
                         out + "' 2> '" + err + "'";
-  int raw = std::system(command.c_str());
-  RunResult result;
-  result.out = ReadWholeFile(out);
-  result.err = ReadWholeFile(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
+  return RunShell(command, out, err);
 }
 
 #ifdef VELMO_BENCH_BINARY
