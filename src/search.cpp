@@ -175,8 +175,7 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
   // The capture search ends at SIQ, and never deeper than its fixed bound.
   if (siq >= depth || depth <= -MAX_QUIESCENCE_PLY)
     return depth < 0 ? QuickEvaluateM(game) : QuickEvaluate(game);
-  if (siq >= depth - 1 && depth - 1 < 0)  // here as EndsWithItsChildren
-    return EndingNode(s, game, depth, alpha, beta, passed);
+  if (EndsWithItsChildren(siq, depth)) return EndingNode(s, game, depth, alpha, beta, passed);
   return SearchCaptureNode(s, game, depth, alpha, beta, passed);
 }
 
