@@ -242,6 +242,9 @@ struct LeafScorer {
   int lastFrom, lastTo, lastPromotion;
   Bitboard lastTargets;
   int (*lastOf)(int from, Bitboard targets);
+  // The capture search's last move as it came: it never takes a piece's
+  // targets at once, so the fields above stay unused there.
+  Move lastMove;
   // The piece whose moves come next, as the board has it.
   PieceCode moving;
   const int16_t* movingValues;  // its material and square terms by square
@@ -359,6 +362,7 @@ struct LeafScorer {
   }
 
   Move Last() const {
+    if constexpr (!kWithMoves) return lastMove;
     int to = lastOf != nullptr ? lastOf(lastFrom, lastTargets) : lastTo;
     return {{(uint8_t)(lastFrom & 7), (uint8_t)(lastFrom >> 3)},
             {(uint8_t)(to & 7), (uint8_t)(to >> 3)},
@@ -384,10 +388,14 @@ struct LeafScorer {
   int Add(int ff, int fr, int tf, int tr, int promotion) {
     if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
     count++;
-    lastFrom = SquareOf(ff, fr);
-    lastTo = SquareOf(tf, tr);
-    lastPromotion = promotion;
-    lastOf = nullptr;
+    if constexpr (kWithMoves) {
+      lastFrom = SquareOf(ff, fr);
+      lastTo = SquareOf(tf, tr);
+      lastPromotion = promotion;
+      lastOf = nullptr;
+    } else {
+      lastMove = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+    }
     return Score(ff, fr, tf, tr, promotion);
   }
 
