@@ -10,6 +10,7 @@
 #include "frontier.h"
 #include "game.h"
 #include "line.h"
+#include "movestages.h"
 #include "movestream.h"
 #include "parallel.h"
 #include "testonly.h"
@@ -179,6 +180,39 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
   return SearchCaptureNode(s, game, depth, alpha, beta, passed);
 }
 
+// Searches the moves of a capture-search node as the generator's walk hands
+// them over, as the listed loop would, without listing them: the walk stops
+// at the move that reaches beta, or at an abort. alpha ends as the loop
+// leaves it, raised to the best before the last move searched.
+struct CaptureChildren {
+  static constexpr bool kBeginsAtFirstMove = true;
+  SearchState* s;
+  const Game* game;
+  int depth, alpha, beta;
+  int endingChildren;  // the children end the capture search: entered here directly
+  int best;
+  int count;
+
+  void BeginPiece(int, int) {}
+  int Add(int ff, int fr, int tf, int tr, int promotion) {
+    if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
+    count++;
+    s->nodes++;
+    if (best > alpha) alpha = best;
+    Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+    Game copy;
+    PlayOnCopy(game, move, &copy, s->history);
+    int v;
+    if (endingChildren)
+      v = MustUnwind(s) ? 0 : -EndingNode(s, &copy, depth - 1, -beta, -alpha, 0);
+    else
+      v = -SilentAlphaBeta(s, &copy, depth - 1, -beta, -alpha, 0);
+    if (s->aborted) return 1;
+    if (v > best) best = v;
+    return best >= beta;
+  }
+};
+
 // SilentAlphaBeta below the clock and the end of the capture search.
 static int SearchCaptureNode(SearchState* s, const Game* game, int depth, int alpha, int beta,
                              int passed) {
@@ -198,6 +232,13 @@ static int SearchCaptureNode(SearchState* s, const Game* game, int depth, int al
   }
   // The children that end the capture search are entered here directly.
   int endingChildren = EndsWithItsChildren(siq, depth - 1);
+  if (s->settings.walkLeaves && !leaves && beta >= LOWEST_SEARCHED_BETA && !stream.wholeList) {
+    CaptureChildren children = {s, game, depth, alpha, beta, endingChildren, best, 0};
+    stages::WalkWhole(game, stream, &children);
+    if (s->aborted) return 0;
+    if (passed == 1) return children.count > 0 ? children.best : QuickEvaluateM(game);
+    return PassAndCompare(s, game, depth, children.alpha, beta, children.best);
+  }
   Move list[MOVE_LIST_SIZE];
   int n = NextMoves(game, &stream, list, 0);
   if (beta >= LOWEST_SEARCHED_BETA && n > 0) {

@@ -288,6 +288,11 @@ TEST(FastPaths, WalkedLeafNodesMatchTheListedOnes) {
       // behind the king, and along a line the moving piece opens.
       "4k3/3ppp2/8/8/8/8/8/R3K3 w - - 0 1",
       "R1B3k1/5ppp/8/8/8/8/8/6K1 w - - 0 1",
+      // Captures for queens, rooks, bishops, knights, pawns and kings on both
+      // sides: the capture search's nodes find their cut-offs at every stage
+      // of the walk, and pass with their windows raised.
+      "2r1r1k1/pp1q1ppp/2n1bn2/2bpN3/3P4/2NBBQ2/PP3PPP/2R2RK1 b - - 0 1",
+      "r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq - 0 1",
   };
   for (const char* fen : fens) CompareWalks(FromFen(fen), fen);
   int failures = 0;
