@@ -70,5 +70,10 @@ inline int IsSpecialMoveOn(const Game* game, const Move& move) {
 // played with child and parent one record. A search passes the history of
 // its own record, the live game historie.
 void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history);
+// PlayOnCopy for a move of the piece in entry of the mover's list, as the
+// move stream names it (MoveStream::piece), which spares the look-up; an
+// entry that does not hold the moving piece, or -1, is looked up as ever.
+void PlayStreamedOnCopy(const Game* parent, const Move& move, int entry, Game* child,
+                        Move* history);
 
 #endif
