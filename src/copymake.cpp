@@ -182,11 +182,6 @@ static inline int MoverEntry(const PieceEntry* own, PieceCode moving, int ff, in
     child->colourBits[mover] = parent->colourBits[mover] ^ path;
     child->kindBits[kind - 1] = parent->kindBits[kind - 1] ^ path;
   } else {
-    const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
-    int j = FindEntry(enemyBefore, target, tf, tr);
-    if (j < 0)
-      InternalError(kMoveError, "makemove", white ? kWhiteCaptureMissing : kBlackCaptureMissing);
-    TakeEntry(enemyBefore, white ? child->blackPieces : child->whitePieces, j);
     Bitboard kept = ~(Bitboard(1) << to);
     int taken = (target > 0 ? target : -target) - 1;
     child->colourBits[mover] = parent->colourBits[mover] ^ path;
@@ -207,6 +202,15 @@ static inline int MoverEntry(const PieceEntry* own, PieceCode moving, int ff, in
   // The history has room for every line we play; never write past it.
   if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
   child->sideToMove = (int8_t)(white ? 1 : 0);
+  // The taken piece leaves its list last: no other value is needed across
+  // the list's shift, which keeps the common path's values in registers.
+  if (target != 0) {
+    const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
+    int j = FindEntry(enemyBefore, target, tf, tr);
+    if (j < 0)
+      InternalError(kMoveError, "makemove", white ? kWhiteCaptureMissing : kBlackCaptureMissing);
+    TakeEntry(enemyBefore, white ? child->blackPieces : child->whitePieces, j);
+  }
 }
 
 void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history) {
