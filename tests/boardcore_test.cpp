@@ -265,7 +265,8 @@ TEST(FastPaths, StreamedCopyMakeGivesPlayOnCopysResultForAnyEntry) {
       OpenMoveStream(&game, &stream, quiescence);
       Move list[MOVE_LIST_SIZE];
       int moves = 0;
-      for (int count = 0; (count = NextMoves(&game, &stream, list, count)) != moves; moves = count) {
+      for (int count = 0; (count = NextMoves(&game, &stream, list, count)) != moves;
+           moves = count) {
         EXPECT_TRUE(StreamNamesItsPiece(game, stream, list[moves])) << Text(list[moves]);
         for (int i = moves; i < count; i++) {
           Game expected;
