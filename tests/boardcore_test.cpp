@@ -287,6 +287,37 @@ TEST(FastPaths, StreamedCopyMakeGivesPlayOnCopysResultForAnyEntry) {
   }
 }
 
+// A capture closes up the taken piece's list, in place (MakeMove) or into a
+// copy: for every entry taken, with and without a free entry before it,
+// against the plain entry-by-entry model.
+TEST(FastPaths, TakingAnEntryClosesUpTheList) {
+  for (int freed : {-1, 0, 5}) {
+    for (int taken = 0; taken < 16; taken++) {
+      if (taken == freed) continue;
+      PieceEntry before[16];
+      for (int k = 0; k < 16; k++)
+        before[k] = {(PieceCode)(k + 1), (uint8_t)(k % 8), (uint8_t)(k / 8)};
+      if (freed >= 0) before[freed].kind = 0;
+      PieceEntry model[16];
+      std::memcpy(model, before, sizeof model);
+      int first = freed >= 0 && freed < taken ? freed : taken;
+      for (int k = first; k < 15; k++) {
+        model[k] = before[k + 1];
+        if (k + 1 == taken) model[k].kind = 0;
+      }
+      model[15].kind = 0;
+      PieceEntry copied[16], inPlace[16];
+      std::memcpy(copied, before, sizeof copied);
+      std::memcpy(inPlace, before, sizeof inPlace);
+      TakeEntry(before, copied, taken);
+      TakeEntry(inPlace, inPlace, taken);
+      SCOPED_TRACE("taken " + std::to_string(taken) + ", free " + std::to_string(freed));
+      EXPECT_EQ(std::memcmp(copied, model, sizeof model), 0);
+      EXPECT_EQ(std::memcmp(inPlace, model, sizeof model), 0);
+    }
+  }
+}
+
 // The search walks the nodes just above its leaves without listing their
 // moves; the listed loops it stands in for must give the same value, node
 // count and last history entry, for every window and capture-search depth.
