@@ -138,7 +138,17 @@ static inline int KindIndex(PieceCode code) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history) {
+// The entry of the mover's list that holds the moving piece: hint when the
+// caller knows it and it holds the piece, else the list's first such entry.
+static inline int MoverEntry(const PieceEntry* own, PieceCode moving, int ff, int fr, int hint) {
+  if (hint >= 0 && own[hint].kind == moving && own[hint].file == ff && own[hint].rank == fr)
+    return hint;
+  return FindEntry(own, moving, ff, fr);
+}
+
+// PlayOnCopy with the mover's entry perhaps known (hint, or -1).
+[[gnu::always_inline]] static inline void PlayFromEntry(const Game* parent, const Move& move,
+                                                        int hint, Game* child, Move* history) {
   int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
   PieceCode moving = parent->board[ff][fr];
   PieceCode target = parent->board[tf][tr];
@@ -149,7 +159,7 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history
   }
   int white = parent->sideToMove == 0;
   const PieceEntry* ownBefore = white ? parent->whitePieces : parent->blackPieces;
-  int i = FindEntry(ownBefore, moving, ff, fr);
+  int i = MoverEntry(ownBefore, moving, ff, fr, hint);
   if (i < 0) {  // the general path reports it, from a copy when the records are one
     Game before = *parent;
     PlayAnyOnCopy(&before, move, child, history);
@@ -172,11 +182,6 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history
     child->colourBits[mover] = parent->colourBits[mover] ^ path;
     child->kindBits[kind - 1] = parent->kindBits[kind - 1] ^ path;
   } else {
-    const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
-    int j = FindEntry(enemyBefore, target, tf, tr);
-    if (j < 0)
-      InternalError(kMoveError, "makemove", white ? kWhiteCaptureMissing : kBlackCaptureMissing);
-    TakeEntry(enemyBefore, white ? child->blackPieces : child->whitePieces, j);
     Bitboard kept = ~(Bitboard(1) << to);
     int taken = (target > 0 ? target : -target) - 1;
     child->colourBits[mover] = parent->colourBits[mover] ^ path;
@@ -197,4 +202,22 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history
   // The history has room for every line we play; never write past it.
   if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
   child->sideToMove = (int8_t)(white ? 1 : 0);
+  // The taken piece leaves its list last: no other value is needed across
+  // the list's shift, which keeps the common path's values in registers.
+  if (target != 0) {
+    const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
+    int j = FindEntry(enemyBefore, target, tf, tr);
+    if (j < 0)
+      InternalError(kMoveError, "makemove", white ? kWhiteCaptureMissing : kBlackCaptureMissing);
+    TakeEntry(enemyBefore, white ? child->blackPieces : child->whitePieces, j);
+  }
+}
+
+void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history) {
+  PlayFromEntry(parent, move, -1, child, history);
+}
+
+void PlayStreamedOnCopy(const Game* parent, const Move& move, int entry, Game* child,
+                        Move* history) {
+  PlayFromEntry(parent, move, entry, child, history);
 }

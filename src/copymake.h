@@ -34,6 +34,32 @@ inline int FindEntry(const PieceEntry* list, PieceCode code, int file, int rank)
   return -1;
 }
 
+// memmove of the n bytes (a multiple of 3, at most 45) that close up a
+// list, inline: every byte is read before any is written.
+inline void MoveListBytes(unsigned char* to, const unsigned char* from, int n) {
+  uint64_t a, b, c, d, e, f;
+  if (n >= 16) {
+    memcpy(&a, from, 8), memcpy(&b, from + 8, 8);
+    memcpy(&e, from + n - 16, 8), memcpy(&f, from + n - 8, 8);
+    if (n > 32) {
+      memcpy(&c, from + 16, 8), memcpy(&d, from + 24, 8);
+      memcpy(to + 16, &c, 8), memcpy(to + 24, &d, 8);
+    }
+    memcpy(to, &a, 8), memcpy(to + 8, &b, 8);
+    memcpy(to + n - 16, &e, 8), memcpy(to + n - 8, &f, 8);
+  } else if (n >= 8) {
+    memcpy(&a, from, 8), memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8), memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t x, y;
+    memcpy(&x, from, 4), memcpy(&y, from + n - 4, 4);
+    memcpy(to, &x, 4), memcpy(to + n - 4, &y, 4);
+  } else if (n == 3) {
+    unsigned char x = from[0], y = from[1], z = from[2];
+    to[0] = x, to[1] = y, to[2] = z;
+  }
+}
+
 // Writes into after the list before with entry j taken out: from the first
 // free entry on (j, when none comes before it), every entry moves one place
 // forward and entry 15 becomes free, keeping its square. before and after
@@ -46,7 +72,8 @@ inline void TakeEntry(const PieceEntry* before, PieceEntry* after, int j) {
       break;
     }
   if (first == j) {  // the usual list, free entries only at its end
-    memmove(after + j, before + j + 1, (size_t)(15 - j) * sizeof(PieceEntry));
+    MoveListBytes(reinterpret_cast<unsigned char*>(after + j),
+                  reinterpret_cast<const unsigned char*>(before + j + 1), 3 * (15 - j));
     after[15].kind = 0;
     return;
   }
@@ -70,5 +97,10 @@ inline int IsSpecialMoveOn(const Game* game, const Move& move) {
 // played with child and parent one record. A search passes the history of
 // its own record, the live game historie.
 void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history);
+// PlayOnCopy for a move of the piece in entry of the mover's list, as the
+// move stream names it (MoveStream::piece), which spares the look-up; an
+// entry that does not hold the moving piece, or -1, is looked up as ever.
+void PlayStreamedOnCopy(const Game* parent, const Move& move, int entry, Game* child,
+                        Move* history);
 
 #endif

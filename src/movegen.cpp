@@ -83,11 +83,15 @@ void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence) {
   stream->entry = 1;
   // A list without a king in its first entry has gone wrong: it comes whole.
   stream->wholeList = !KingLeadsTheList(game);
+  stream->piece = -1;
 }
 
 int NextMoves(const Game* game, MoveStream* stream, Move* list, int count) {
   Output out = {list, count, 0};
   Advance(game, stream, &out, !stream->wholeList);
+  // A chunk is one piece's moves: the king's once the stages are done, else
+  // those of the entry just before the one the stream goes on from.
+  if (!stream->wholeList) stream->piece = stream->stage >= kStageCount ? 0 : stream->entry - 1;
   return out.count;
 }
 

@@ -30,6 +30,9 @@ struct MoveStream {
   int stage;         // how far along the generator's stage order (movestages.h); its length: done
   int entry;         // next piece-list entry of the stage
   int wholeList;     // hand out everything at once
+  // The entry of the mover's list whose moves the last NextMoves handed out,
+  // or -1 when they may be of several pieces (a whole list).
+  int piece;
 };
 // quiescence 1 gives the capture list of SMoveGen instead of MoveGen's.
 void OpenMoveStream(const Game* game, MoveStream* stream, int quiescence);

@@ -108,7 +108,7 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
       v = -ScoreAfterMove(game, list[i], 1, -best, &context, s->history);
     } else {
       Game copy;
-      PlayOnCopy(game, list[i], &copy, s->history);
+      PlayStreamedOnCopy(game, list[i], stream.piece, &copy, s->history);
       if (s->helped) EnterChild(s, depth, i);
       v = -AlphaBeta(s, &copy, depth - 1, -beta, -alpha);
       if (s->aborted) return 0;

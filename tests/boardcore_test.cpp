@@ -32,6 +32,16 @@ bool SameMoves(const Move* a, const Move* b, int n) {
   return true;
 }
 
+// Whether the entry the stream names for its last chunk holds the piece that
+// moves in it.
+bool StreamNamesItsPiece(const Game& game, const MoveStream& stream, const Move& move) {
+  const PieceEntry* own = game.sideToMove == 0 ? game.whitePieces : game.blackPieces;
+  if (stream.piece < 0 || stream.piece > 15) return false;
+  const PieceEntry& entry = own[stream.piece];
+  return entry.file == move.from.file && entry.rank == move.from.rank &&
+         entry.kind == game.board[move.from.file][move.from.rank];
+}
+
 // Everything the fast paths promise about one position; returns the number
 // of failures so that a random game can stop at its first bad ply.
 int CheckPosition(const Game& game, const std::string& where) {
@@ -60,6 +70,16 @@ int CheckPosition(const Game& game, const std::string& where) {
     for (int i = count + 1; i < next; i++)
       expect(PackSquare(streamed[i].from) == PackSquare(streamed[count].from),
              "a chunk holds moves of two pieces");
+    expect(StreamNamesItsPiece(game, stream, streamed[count]),
+           "the stream names another entry than its piece's, after " + Text(streamed[count]));
+    for (int i = count; i < next; i++) {
+      Game made = game, played;
+      MakeMove(streamed[i], &made);
+      std::memset(&played, 0x5A, sizeof played);
+      PlayStreamedOnCopy(&game, streamed[i], stream.piece, &played, historie);
+      expect(std::memcmp(&made, &played, sizeof made) == 0,
+             "PlayStreamedOnCopy differs from MakeMove after " + Text(streamed[i]));
+    }
     count = next;
   }
   expect(count == n && SameMoves(list, streamed, n), "the stream differs from MoveGen");
@@ -219,6 +239,83 @@ TEST(FastPaths, AgreeWithThePlainOnesOnAwkwardPositions) {
       "QQQ1k3/QQ6/8/8/8/8/BBB5/4K3 w - - 0 1",
   };
   for (const char* fen : fens) CheckPosition(FromFen(fen), fen);
+}
+
+// The entry a caller hands PlayStreamedOnCopy may be stale (from another
+// position, or from before a capture shifted the list) or free: every entry
+// must give what PlayOnCopy gives, and the stream's own must name the piece,
+// also behind a free entry in the list.
+TEST(FastPaths, StreamedCopyMakeGivesPlayOnCopysResultForAnyEntry) {
+  struct Row {
+    const char* fen;
+    int freedEntry;  // an entry of White's list made free, or 0 for none
+  };
+  const Row rows[] = {
+      {"4k3/8/8/8/8/8/8/R2QK3 w - - 0 1", 1},  // the a1 rook's entry freed: the queen's is 2
+      {"r3k2r/1b4q1/8/3pP3/2N1n3/8/1B3Q2/R3K2R w KQkq d6 0 1", 0},
+      {"r3k2r/1b4q1/8/3pP3/2N1n3/8/1B3Q2/R3K2R b KQkq - 0 1", 0},
+      {"1r2k3/P7/8/8/8/8/6p1/4K2R b K - 0 1", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fen);
+    Game game = FromFen(row.fen);
+    if (row.freedEntry) game.whitePieces[row.freedEntry].kind = 0;
+    for (int quiescence = 0; quiescence <= 1; quiescence++) {
+      MoveStream stream;
+      OpenMoveStream(&game, &stream, quiescence);
+      Move list[MOVE_LIST_SIZE];
+      int moves = 0;
+      for (int count = 0; (count = NextMoves(&game, &stream, list, count)) != moves;
+           moves = count) {
+        EXPECT_TRUE(StreamNamesItsPiece(game, stream, list[moves])) << Text(list[moves]);
+        for (int i = moves; i < count; i++) {
+          Game expected;
+          PlayOnCopy(&game, list[i], &expected, historie);
+          for (int entry = -1; entry < 16; entry++) {
+            Game played;
+            std::memset(&played, 0x5A, sizeof played);
+            PlayStreamedOnCopy(&game, list[i], entry, &played, historie);
+            EXPECT_EQ(std::memcmp(&expected, &played, sizeof played), 0)
+                << Text(list[i]) << " with entry " << entry;
+          }
+        }
+      }
+      if (quiescence == 0) {
+        EXPECT_GT(moves, 0);
+      }
+    }
+  }
+}
+
+// A capture closes up the taken piece's list, in place (MakeMove) or into a
+// copy: for every entry taken, with and without a free entry before it,
+// against the plain entry-by-entry model.
+TEST(FastPaths, TakingAnEntryClosesUpTheList) {
+  for (int freed : {-1, 0, 5}) {
+    for (int taken = 0; taken < 16; taken++) {
+      if (taken == freed) continue;
+      PieceEntry before[16];
+      for (int k = 0; k < 16; k++)
+        before[k] = {(PieceCode)(k + 1), (uint8_t)(k % 8), (uint8_t)(k / 8)};
+      if (freed >= 0) before[freed].kind = 0;
+      PieceEntry model[16];
+      std::memcpy(model, before, sizeof model);
+      int first = freed >= 0 && freed < taken ? freed : taken;
+      for (int k = first; k < 15; k++) {
+        model[k] = before[k + 1];
+        if (k + 1 == taken) model[k].kind = 0;
+      }
+      model[15].kind = 0;
+      PieceEntry copied[16], inPlace[16];
+      std::memcpy(copied, before, sizeof copied);
+      std::memcpy(inPlace, before, sizeof inPlace);
+      TakeEntry(before, copied, taken);
+      TakeEntry(inPlace, inPlace, taken);
+      SCOPED_TRACE("taken " + std::to_string(taken) + ", free " + std::to_string(freed));
+      EXPECT_EQ(std::memcmp(copied, model, sizeof model), 0);
+      EXPECT_EQ(std::memcmp(inPlace, model, sizeof model), 0);
+    }
+  }
 }
 
 // The search walks the nodes just above its leaves without listing their
