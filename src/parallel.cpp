@@ -23,8 +23,10 @@ namespace {
 // Moves of a split point handed out beyond the first one not yet folded in;
 // it bounds the lines kept for moves waiting to be folded.
 constexpr int SPLIT_AHEAD = 64;
-// Nodes with fewer plies left than this, capture search included, keep
-// their moves: the work would not pay for the split.
+// Nodes with fewer plies of the main search left than this keep their
+// moves: the work would not pay for the split. The capture search below
+// does not count; in sparse positions it adds few nodes, and splitting
+// there hands out pieces smaller than what waking a thread costs.
 constexpr int SPLIT_MIN_DEPTH = 3;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
@@ -530,18 +532,13 @@ long long HelperNodes() {
   return total;
 }
 
-// The plies left below a node of depth, the capture search's included.
-static int PliesLeft(const SearchState* s, int depth) {
-  return s->settings.siq < 0 ? depth - s->settings.siq : depth;
-}
-
 int ShouldSplit(const SearchState* s, int depth) {
-  return PliesLeft(s, depth) >= SPLIT_MIN_DEPTH && pool.idle.load(std::memory_order_relaxed) > 0 &&
+  return depth >= SPLIT_MIN_DEPTH && pool.idle.load(std::memory_order_relaxed) > 0 &&
          pool.members[s->slot]->splitCount < MAX_SPLITS;
 }
 
 void EnterChild(SearchState* s, int depth, int index) {
-  if (PliesLeft(s, depth - 1) < SPLIT_MIN_DEPTH) return;  // the child never splits
+  if (depth - 1 < SPLIT_MIN_DEPTH) return;  // the child never splits
   Member* me = pool.members[s->slot];
   KindAt(me, depth - 1) = ChildKind(KindAt(me, depth), index);
 }
