@@ -28,6 +28,10 @@ constexpr int SPLIT_AHEAD = 64;
 // does not count; in sparse positions it adds few nodes, and splitting
 // there hands out pieces smaller than what waking a thread costs.
 constexpr int SPLIT_MIN_DEPTH = 3;
+// A node whose plies left are mostly the capture search's is split only
+// when this many threads are idle: for one the pieces are smaller than what
+// waking it costs, for several any work beats none.
+constexpr int SMALL_SPLIT_IDLE = 2;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
 
@@ -532,13 +536,20 @@ long long HelperNodes() {
   return total;
 }
 
+// The plies left below a node of depth, the capture search's included.
+static int PliesLeft(const SearchState* s, int depth) {
+  return s->settings.siq < 0 ? depth - s->settings.siq : depth;
+}
+
 int ShouldSplit(const SearchState* s, int depth) {
-  return depth >= SPLIT_MIN_DEPTH && pool.idle.load(std::memory_order_relaxed) > 0 &&
-         pool.members[s->slot]->splitCount < MAX_SPLITS;
+  if (PliesLeft(s, depth) < SPLIT_MIN_DEPTH || pool.members[s->slot]->splitCount >= MAX_SPLITS)
+    return 0;
+  int idle = pool.idle.load(std::memory_order_relaxed);
+  return depth >= SPLIT_MIN_DEPTH ? idle > 0 : idle >= SMALL_SPLIT_IDLE;
 }
 
 void EnterChild(SearchState* s, int depth, int index) {
-  if (depth - 1 < SPLIT_MIN_DEPTH) return;  // the child never splits
+  if (PliesLeft(s, depth - 1) < SPLIT_MIN_DEPTH) return;  // the child never splits
   Member* me = pool.members[s->slot];
   KindAt(me, depth - 1) = ChildKind(KindAt(me, depth), index);
 }
