@@ -32,13 +32,8 @@ constexpr int SPLIT_MIN_DEPTH = 3;
 // when this many threads are idle: for one the pieces are smaller than what
 // waking it costs, for several any work beats none.
 constexpr int SMALL_SPLIT_IDLE = 2;
-// Nodes with fewer plies left than this do not look for a node higher up
-// their line to hand out: their moves end too soon to be worth the look.
-constexpr int HAND_OUT_MIN_DEPTH = 2;
-// A thread owns at most one split point per depth of its line, and one at
-// the root (ROOT_SPLIT).
-constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 2;
-constexpr int ROOT_SPLIT = MAX_SEARCH_DEPTH + 1;
+// A thread owns at most one split point per ply of its line.
+constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
 
 enum MoveState : int8_t { OPEN, TAKEN, DONE };
 
@@ -109,33 +104,12 @@ struct SplitPoint {
 
 namespace {
 
-// A node of a thread's own line past its first move, as it stood when the
-// thread began its current move there: enough for the thread to hand out the
-// node's remaining moves from deeper down its line (HandOutAbove). Only the
-// thread itself reads and writes its offers.
-struct LoopOffer {
-  const Game* game;
-  Move* list;
-  MoveStream* stream;
-  int count;  // moves listed so far
-  int index;  // the move the thread is searching
-  int alpha;  // the bound it searches it under
-  int beta;
-  int best;
-  const Task* task;   // what the thread was searching when it entered the node
-  SplitPoint* split;  // once the remaining moves are handed out
-  int live;
-};
-
 struct Member {
   SearchState record;  // a helper's search record (the master has its own)
   LineTable table;     // a helper's lines
-  SplitPoint splits[MAX_SPLITS];  // by depth
+  SplitPoint splits[MAX_SPLITS];
   int8_t kind[MAX_SEARCH_DEPTH + 1];  // the kind of the node of each depth on its line (KindAt)
-  LoopOffer offers[MAX_SEARCH_DEPTH + 1];  // by depth
-  // Offers of this depth and above belong to an outer part of the thread's
-  // stack that is not its own line (it took a move of another thread's split point).
-  int offerTop;
+  int splitCount;
   std::atomic<long long> nodes;  // a helper's count, published at its clock checks
   double workingMs;              // under the pool's lock
   double waitingMs;
@@ -265,13 +239,6 @@ void Fold(SplitPoint* sp) {
   if (sp->folded == sp->count) sp->finished = 1;
 }
 
-// Whether some waiting thread could take a move now.
-int AnyMoveOpen() {
-  for (int i = 0; i < pool.openCount; i++)
-    if (!pool.open[i]->finished && FirstOpenMove(pool.open[i]) >= 0) return 1;
-  return 0;
-}
-
 void Deliver(SplitPoint* sp, int k, int value, int bound, long long nodes,
              const LineTable* lines) {
   sp->state[k] = DONE;
@@ -323,10 +290,6 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   long long outerNodes = s->nodes, outerAdopted = s->adopted;
   s->nodes = s->adopted = 0;
   KindAt(me, sp->depth - 1) = ChildKind(sp->kind, taken.index);
-  // Below another thread's split point the line above is not this thread's.
-  int outerTop = me->offerTop;
-  if (sp < me->splits || sp >= me->splits + MAX_SPLITS) me->offerTop = sp->depth;
-  me->offers[sp->depth - 1].live = 0;
   Game child;
   PlayOnCopy(&sp->game, sp->moves[taken.index], &child, s->history);
   s->nodes++;
@@ -341,7 +304,6 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   s->adopted = outerAdopted;
   s->task = outer;
   s->aborted = 0;
-  me->offerTop = outerTop;
   SteadyClock::time_point end = SteadyClock::now();
   hold.lock();
   if (s->slot != 0) me->workingMs += MsBetween(start, end);
@@ -363,10 +325,13 @@ void WaitForChange(Member* me, std::unique_lock<std::mutex>& hold, int timed) {
   if (end > start) me->waitingMs += MsBetween(start, end);
 }
 
-// The owner works on the moves of its open split point and on split points
+// The owner opens the split point, works on its moves and on split points
 // below it, and waits until it is finished and every thread has left it.
-void WorkOnOpenSplit(SearchState* s, Member* me, SplitPoint* sp,
-                     std::unique_lock<std::mutex>& hold) {
+void WorkOnSplit(SearchState* s, SplitPoint* sp) {
+  Member* me = pool.members[s->slot];
+  std::unique_lock<std::mutex> hold(pool.lock);
+  pool.open[pool.openCount++] = sp;
+  pool.changed.notify_all();
   for (;;) {
     if (sp->finished) break;
     if (s->aborted || Abandoned(s)) {
@@ -403,20 +368,10 @@ void WorkOnOpenSplit(SearchState* s, Member* me, SplitPoint* sp,
   s->adopted += sp->foldedNodes;
 }
 
-// The owner opens the split point and works on it.
-void WorkOnSplit(SearchState* s, SplitPoint* sp) {
-  Member* me = pool.members[s->slot];
-  std::unique_lock<std::mutex> hold(pool.lock);
-  pool.open[pool.openCount++] = sp;
-  pool.changed.notify_all();
-  WorkOnOpenSplit(s, me, sp, hold);
-}
-
 SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int count,
-                      int depth, int from, int best, int isRoot) {
+                      int depth, int from, int best) {
   Member* me = pool.members[s->slot];
-  SplitPoint* sp = &me->splits[isRoot ? ROOT_SPLIT : depth];
-  sp->isRoot = isRoot;
+  SplitPoint* sp = &me->splits[me->splitCount++];
   sp->game = *game;
   sp->moves = moves;
   sp->count = count;
@@ -440,50 +395,8 @@ SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int c
   return sp;
 }
 
-// What the node's loop returns once its split point is done: its best, its
-// line kept; 0 when the search stops.
-int CloseSplit(SearchState* s, const SplitPoint* sp) {
-  if (s->aborted) return 0;
-  if (sp->lineChanged && s->line != nullptr && sp->ply < LINE_PLIES) {
-    memcpy(s->line->moves[sp->ply], sp->line, (size_t)sp->lineLength * sizeof(Move));
-    s->line->length[sp->ply] = (int8_t)sp->lineLength;
-  }
-  return sp->best;
-}
-
-// Once a thread is idle and no move is open for it, a node higher up this
-// thread's line hands out its remaining moves, the highest first: the
-// biggest pieces of work. The thread goes on with its own move; back in that
-// node it folds the move in and joins the split point (JoinHandedOut).
-int HandOutAbove(SearchState* s, Member* me, int depth) {
-  int d = me->offerTop - 1;
-  while (d > depth && (!me->offers[d].live || me->offers[d].split != nullptr)) d--;
-  if (d <= depth) return 0;
-  std::unique_lock<std::mutex> hold(pool.lock);
-  if (AnyMoveOpen()) return 0;
-  // A list is completed only for a node that is handed out: its own loop
-  // does not see the moves added.
-  LoopOffer* o = nullptr;
-  for (; d > depth; d--) {
-    o = &me->offers[d];
-    if (!o->live || o->split != nullptr) continue;
-    for (int more; (more = NextMoves(o->game, o->stream, o->list, o->count)) != o->count;)
-      o->count = more;
-    if (o->count > o->index + 1) break;
-    o->live = 0;
-  }
-  if (d <= depth) return 0;
-  SplitPoint* sp = OpenSplit(s, o->game, o->list, o->count, d, o->index, o->best, 0);
-  sp->parentTask = o->task;
-  sp->state[o->index] = TAKEN;
-  sp->childAlpha = -o->beta;
-  sp->alphaFloor = o->alpha;
-  sp->beta = o->beta;
-  sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
-  o->split = sp;
-  pool.open[pool.openCount++] = sp;
-  pool.changed.notify_all();
-  return 1;
+void CloseSplit(SearchState* s) {
+  pool.members[s->slot]->splitCount--;
 }
 
 // ---------------------------------------------------------------- the pool
@@ -587,14 +500,12 @@ void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
     m->record.helped = 1;
     m->record.slot = slot;
     m->record.task = nullptr;
+    m->splitCount = 0;
     memset(m->kind, PV_NODE, sizeof m->kind);
-    memset(m->offers, 0, sizeof m->offers);
-    m->offerTop = 0;
     m->nodes.store(0, std::memory_order_relaxed);
   }
+  pool.members[0]->splitCount = 0;
   memset(pool.members[0]->kind, PV_NODE, sizeof pool.members[0]->kind);
-  memset(pool.members[0]->offers, 0, sizeof pool.members[0]->offers);
-  pool.members[0]->offerTop = MAX_SEARCH_DEPTH + 1;
   pool.openCount = 0;
   pool.stop.store(0, std::memory_order_relaxed);
   pool.searching = 1;
@@ -627,63 +538,19 @@ long long HelperNodes() {
 
 // The plies left below a node of depth, the capture search's included.
 static int PliesLeft(const SearchState* s, int depth) {
-  (void)s;
-  return depth;
+  return s->settings.siq < 0 ? depth - s->settings.siq : depth;
 }
 
 int ShouldSplit(const SearchState* s, int depth) {
-  if (PliesLeft(s, depth) < SPLIT_MIN_DEPTH) return 0;
+  if (PliesLeft(s, depth) < SPLIT_MIN_DEPTH || pool.members[s->slot]->splitCount >= MAX_SPLITS)
+    return 0;
   int idle = pool.idle.load(std::memory_order_relaxed);
   return depth >= SPLIT_MIN_DEPTH ? idle > 0 : idle >= SMALL_SPLIT_IDLE;
 }
 
-int SplitsAt(SearchState* s, const Game* game, int depth, int alpha, int beta, int best,
-             Move* list, int index, int count, MoveStream* stream) {
-  int plies = PliesLeft(s, depth);
-  if (plies < HAND_OUT_MIN_DEPTH) return 0;
-  Member* me = pool.members[s->slot];
-  LoopOffer* o = &me->offers[depth];
-  // A node's first move sets its bound, so its later moves wait for it;
-  // only an all node's, all searched under the bound it was given, may be
-  // handed out before it, and only to a thread that would sit idle.
-  if (plies >= SPLIT_MIN_DEPTH)
-    *o = {game, list, stream, count, index, best > alpha ? best : alpha, beta, best, s->task,
-          nullptr, index > 0 || KindAt(me, depth) == ALL_NODE};
-  if (index == 0 || pool.idle.load(std::memory_order_relaxed) == 0) return 0;
-  if (HandOutAbove(s, me, depth)) return 0;
-  if (!ShouldSplit(s, depth)) return 0;
-  o->live = 0;
-  return 1;
-}
-
-int HandedOut(const SearchState* s, int depth) {
-  return pool.members[s->slot]->offers[depth].split != nullptr;
-}
-
-int JoinHandedOut(SearchState* s, int depth, int value) {
-  Member* me = pool.members[s->slot];
-  LoopOffer* o = &me->offers[depth];
-  SplitPoint* sp = o->split;
-  o->split = nullptr;
-  o->live = 0;
-  std::unique_lock<std::mutex> hold(pool.lock);
-  if (s->aborted) {
-    sp->lastNeeded.store(-1, std::memory_order_relaxed);
-    sp->finished = 1;
-  } else {
-    Deliver(sp, o->index, value, o->alpha, 0, s->line);
-    pool.changed.notify_all();
-  }
-  WorkOnOpenSplit(s, me, sp, hold);
-  hold.unlock();
-  return CloseSplit(s, sp);
-}
-
 void EnterChild(SearchState* s, int depth, int index) {
-  Member* me = pool.members[s->slot];
-  me->offers[depth - 1].live = 0;
-  me->offers[depth - 1].split = nullptr;
   if (PliesLeft(s, depth - 1) < SPLIT_MIN_DEPTH) return;  // the child never splits
+  Member* me = pool.members[s->slot];
   KindAt(me, depth - 1) = ChildKind(KindAt(me, depth), index);
 }
 
@@ -705,26 +572,35 @@ void EnterRootChild(SearchState* s, int depth, int index) {
 int SearchRestTogether(SearchState* s, const Game* game, int depth, int alpha, int beta,
                        int best, Move* list, int from, int count, MoveStream* stream) {
   for (int more; (more = NextMoves(game, stream, list, count)) != count;) count = more;
-  SplitPoint* sp = OpenSplit(s, game, list, count, depth, from, best, 0);
+  SplitPoint* sp = OpenSplit(s, game, list, count, depth, from, best);
   sp->childAlpha = -beta;
   sp->alphaFloor = alpha;
   sp->beta = beta;
+  sp->isRoot = 0;
   sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
   WorkOnSplit(s, sp);
-  return CloseSplit(s, sp);
+  CloseSplit(s);
+  if (s->aborted) return 0;
+  if (sp->lineChanged && s->line != nullptr && sp->ply < LINE_PLIES) {
+    memcpy(s->line->moves[sp->ply], sp->line, (size_t)sp->lineLength * sizeof(Move));
+    s->line->length[sp->ply] = (int8_t)sp->lineLength;
+  }
+  return sp->best;
 }
 
 void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move* moves,
                         int count, int from, RootProgress* root) {
-  SplitPoint* sp = OpenSplit(s, game, moves, count, depth, from, root->best, 1);
+  SplitPoint* sp = OpenSplit(s, game, moves, count, depth, from, root->best);
   sp->childAlpha = -MATE_SCORE;
   sp->alphaFloor = 0;
   sp->beta = 0;
+  sp->isRoot = 1;
   sp->kind = PV_NODE;
   sp->rootScores = root->scores;
   sp->bestIndex = root->bestIndex;
   sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
   WorkOnSplit(s, sp);
+  CloseSplit(s);
   // What was folded in stands, also when the search stopped part way.
   root->best = sp->best;
   root->bestIndex = sp->bestIndex;

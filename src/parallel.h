@@ -58,20 +58,6 @@ long long HelperNodes();
 
 // Whether a node of this depth should hand its later moves to idle helpers.
 int ShouldSplit(const SearchState* s, int depth);
-// A thread of a team at a move boundary of an alpha-beta node, about to
-// search move index of the count listed so far: whether the rest of this
-// node is to be searched together now (SearchRestTogether). Where the loop
-// stands is kept, so that once a helper is idle and has no move to take, a
-// node higher up the thread's line can hand out its remaining moves instead
-// while the thread goes on with its own move.
-int SplitsAt(SearchState* s, const Game* game, int depth, int alpha, int beta, int best,
-             Move* list, int index, int count, MoveStream* stream);
-// Back from its move at its node of this depth: whether the node's
-// remaining moves were handed out meanwhile. JoinHandedOut then folds the
-// move's value in, works on the rest with the helpers, and returns what the
-// node's loop would have returned.
-int HandedOut(const SearchState* s, int depth);
-int JoinHandedOut(SearchState* s, int depth, int value);
 // A thread of a team goes down to move index of its node of this depth (of
 // the root, with EnterRootChild): what the child is expected to do, which
 // decides how far ahead its moves are handed out once it splits.

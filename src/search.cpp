@@ -97,7 +97,7 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
   for (int i = 0;; i++) {
     if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
     // Once the first move has set the bound, idle threads may share the rest.
-    if (s->helped && SplitsAt(s, game, depth, alpha, beta, best, list, i, n, &stream))
+    if (i > 0 && s->helped && ShouldSplit(s, depth))
       return SearchRestTogether(s, game, depth, alpha, beta, best, list, i, n, &stream);
     s->nodes++;
     if (best > alpha) alpha = best;
@@ -108,14 +108,8 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
     } else {
       Game copy;
       PlayOnCopy(game, list[i], &copy, s->history);
-      if (!s->helped) {
-        v = -AlphaBeta(s, &copy, depth - 1, -beta, -alpha);
-      } else {
-        EnterChild(s, depth, i);
-        v = -AlphaBeta(s, &copy, depth - 1, -beta, -alpha);
-        // Helpers may have taken the node's later moves meanwhile.
-        if (HandedOut(s, depth)) return JoinHandedOut(s, depth, v);
-      }
+      if (s->helped) EnterChild(s, depth, i);
+      v = -AlphaBeta(s, &copy, depth - 1, -beta, -alpha);
       if (s->aborted) return 0;
     }
     if (v > best) {
