@@ -23,14 +23,13 @@ namespace {
 // Moves of a split point handed out beyond the first one not yet folded in;
 // it bounds the lines kept for moves waiting to be folded.
 constexpr int SPLIT_AHEAD = 64;
-// Nodes with fewer plies of the main search left than this keep their
-// moves: the work would not pay for the split. The capture search below
-// does not count; in sparse positions it adds few nodes, and splitting
-// there hands out pieces smaller than what waking a thread costs.
+// Nodes with fewer plies left than this, capture search included, keep
+// their moves: the work would not pay for the split.
 constexpr int SPLIT_MIN_DEPTH = 3;
-// A node whose plies left are mostly the capture search's is split only
-// when this many threads are idle: for one the pieces are smaller than what
-// waking it costs, for several any work beats none.
+// A node that has that many plies left only with the capture search's is
+// split only when this many threads are idle: in sparse positions the
+// capture search adds few nodes, and for one idle thread such pieces are
+// worth less than waking it costs; for several, any work beats none.
 constexpr int SMALL_SPLIT_IDLE = 2;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
