@@ -26,6 +26,11 @@ constexpr int SPLIT_AHEAD = 64;
 // Nodes with fewer plies left than this, capture search included, keep
 // their moves: the work would not pay for the split.
 constexpr int SPLIT_MIN_DEPTH = 3;
+// A node that has that many plies left only with the capture search's is
+// split only when this many threads are idle: in sparse positions the
+// capture search adds few nodes, and for one idle thread such pieces are
+// worth less than waking it costs; for several, any work beats none.
+constexpr int SMALL_SPLIT_IDLE = 2;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
 
@@ -536,8 +541,10 @@ static int PliesLeft(const SearchState* s, int depth) {
 }
 
 int ShouldSplit(const SearchState* s, int depth) {
-  return PliesLeft(s, depth) >= SPLIT_MIN_DEPTH && pool.idle.load(std::memory_order_relaxed) > 0 &&
-         pool.members[s->slot]->splitCount < MAX_SPLITS;
+  if (PliesLeft(s, depth) < SPLIT_MIN_DEPTH || pool.members[s->slot]->splitCount >= MAX_SPLITS)
+    return 0;
+  int idle = pool.idle.load(std::memory_order_relaxed);
+  return depth >= SPLIT_MIN_DEPTH ? idle > 0 : idle >= SMALL_SPLIT_IDLE;
 }
 
 void EnterChild(SearchState* s, int depth, int index) {
