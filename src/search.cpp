@@ -72,6 +72,58 @@ static inline int NoMoveScore(const MoveStream& stream) {
   return stream.facts.inCheck ? -MATE_SCORE : 0;
 }
 
+// Searches the moves of a main-search node as the generator's walk hands them
+// over, as the listed loop would, without listing them: the walk stops at the
+// move that reaches beta, or at an abort. With a context the children are
+// leaves, scored where they stand.
+struct SearchedChildren {
+  static constexpr bool kBeginsAtFirstMove = true;
+  SearchState* s;
+  const Game* game;
+  LineTable* line;
+  int ply;
+  int depth, alpha, beta;
+  const LeafContext* context;
+  int best;
+  int count;
+
+  void BeginPiece(int, int) {}
+  int Add(int ff, int fr, int tf, int tr, int promotion) {
+    if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
+    count++;
+    s->nodes++;
+    if (best > alpha) alpha = best;
+    Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+    int v;
+    if (context) {
+      v = -ScoreAfterMove(game, move, 1, -best, context, s->history);  // only a v above best counts
+    } else {
+      Game copy;
+      PlayOnCopy(game, move, &copy, s->history);
+      v = -AlphaBeta(s, &copy, depth - 1, -beta, -alpha);
+      if (s->aborted) return 1;
+    }
+    if (v > best) {
+      best = v;
+      if (line) context ? EndLine(line, ply, move) : ExtendLine(line, ply, move);
+    }
+    return best >= beta;
+  }
+};
+
+// AlphaBeta's moves for one thread, walked instead of listed.
+static int SearchWalkedChildren(SearchState* s, const Game* game, int depth, int alpha, int beta,
+                                LineTable* line, int ply, const MoveStream& stream) {
+  int leaves = depth == 1 && s->settings.siq >= 0;  // the children are scored where they stand
+  LeafContext context;
+  if (leaves) ReadLeafContext(game, &context);
+  SearchedChildren children = {
+      s, game, line, ply, depth, alpha, beta, leaves ? &context : nullptr, -MATE_SCORE, 0};
+  stages::WalkWhole(game, stream, &children);
+  if (s->aborted) return 0;
+  return children.count > 0 ? children.best : NoMoveScore(stream);
+}
+
 int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) {
   LineTable* line = s->line;
   int ply = line ? LinePly(line, game) : 0;
@@ -85,9 +137,13 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
   if (s->settings.walkLeaves && depth == 1 && siq >= 0 && beta >= LOWEST_SEARCHED_BETA &&
       ScoreFrontier(s, game, beta, &value))
     return value;
-  Move list[MOVE_LIST_SIZE];
   MoveStream stream;
   OpenMoveStream(game, &stream, 0);
+  // One thread walks the moves as they come; a helped node lists them, as it
+  // may hand out the rest of its list.
+  if (s->settings.walkLeaves && !s->helped && beta >= LOWEST_SEARCHED_BETA && !stream.wholeList)
+    return SearchWalkedChildren(s, game, depth, alpha, beta, line, ply, stream);
+  Move list[MOVE_LIST_SIZE];
   int n = NextMoves(game, &stream, list, 0);
   if (n == 0) return NoMoveScore(stream);
   if (beta < LOWEST_SEARCHED_BETA) return -MATE_SCORE;

@@ -5,8 +5,10 @@
 // that allocates nothing.
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "boardcore.h"
 #include "copymake.h"
@@ -320,25 +322,54 @@ TEST(FastPaths, TakingAnEntryClosesUpTheList) {
 
 // The search walks the nodes just above its leaves without listing their
 // moves; the listed loops it stands in for must give the same value, node
-// count and last history entry, for every window and capture-search depth.
+// count, last history entry and expected line, for every window and
+// capture-search depth.
 struct WalkOutcome {
   int value;
   long long nodes;
   std::string history;
-  bool operator==(const WalkOutcome&) const = default;
+  std::vector<std::string> line;
+  bool lastNodeListed;  // the line's last position is scored by the listed loop even when walked
 };
 
 std::ostream& operator<<(std::ostream& out, const WalkOutcome& o) {
-  return out << "value " << o.value << " nodes " << o.nodes << " history " << o.history;
+  out << "value " << o.value << " nodes " << o.nodes << " history " << o.history << " line";
+  for (const std::string& move : o.line) out << " " << move;
+  return out;
+}
+
+// A node just above the leaves is walked without keeping its line's last
+// move (CompleteLine finds it again) unless the side not to move is in check
+// there: elsewhere the walked line may be the listed one less its last move.
+bool WalksAgree(const WalkOutcome& walked, const WalkOutcome& listed) {
+  if (walked.value != listed.value || walked.nodes != listed.nodes ||
+      walked.history != listed.history)
+    return false;
+  if (walked.line == listed.line) return true;
+  return walked.line.size() + 1 == listed.line.size() && !walked.lastNodeListed &&
+         std::equal(walked.line.begin(), walked.line.end(), listed.line.begin());
 }
 
 WalkOutcome Walk(const Game& game, int walk, int siq, int depth, int alpha, int beta) {
   auto search = std::make_unique<SearchState>();
   OpenSearch(search.get(), {siq, walk}, NoLimitPlan(), {}, 0);
   search->history[game.ply + 1] = Move{};
+  auto table = std::make_unique<LineTable>();
+  table->rootPly = game.ply;
+  search->line = table.get();
   int value = depth >= 1 ? AlphaBeta(search.get(), &game, depth, alpha, beta)
                          : SilentAlphaBeta(search.get(), &game, depth, alpha, beta, 0);
-  return {value, search->nodes, Text(search->history[game.ply + 1])};
+  WalkOutcome outcome = {value, search->nodes, Text(search->history[game.ply + 1]), {}, false};
+  if (depth < 1) return outcome;  // the capture search keeps no line
+  Game end = game;
+  for (int i = 0; i < table->length[0]; i++) {
+    outcome.line.push_back(Text(table->moves[0][i]));
+    MakeMove(table->moves[0][i], &end);
+  }
+  LeafContext context;
+  ReadLeafContext(&end, &context);
+  outcome.lastNodeListed = !context.checksKnown;
+  return outcome;
 }
 
 int CompareWalks(const Game& game, const std::string& where) {
@@ -349,17 +380,19 @@ int CompareWalks(const Game& game, const std::string& where) {
                             {-1, 0},                   {-60, -40},   {40, 60},
                             {-9999, -9998},            {9990, 10001}};
   struct Setting {
-    int siq, depth;  // depth 1 and 2 reach the last ply; 0 and below the capture search
+    int siq, depth;  // depth 1 to 3 reach the last ply; 0 and below the capture search
   };
-  // The last: leaves set by the capture search's depth bound, not by sply.
-  const Setting settings[] = {{0, 1}, {0, 2}, {-1, 0}, {-2, 0}, {-2, -1}, {-3, 0},
-                              {-MAX_QUIESCENCE_PLY - 6, 2 - MAX_QUIESCENCE_PLY}};
+  // {-1, 2}: main-search nodes whose children begin the capture search. The
+  // last: leaves set by the capture search's depth bound, not by sply.
+  const Setting settings[] = {{0, 1},   {0, 2},  {0, 3},
+                              {-1, 2},  {-1, 0}, {-2, 0},
+                              {-2, -1}, {-3, 0}, {-MAX_QUIESCENCE_PLY - 6, 2 - MAX_QUIESCENCE_PLY}};
   int failures = 0;
   for (const Setting& s : settings)
     for (const Window& w : windows) {
       WalkOutcome listed = Walk(game, 0, s.siq, s.depth, w.alpha, w.beta);
       WalkOutcome walked = Walk(game, 1, s.siq, s.depth, w.alpha, w.beta);
-      if (walked == listed) continue;
+      if (WalksAgree(walked, listed)) continue;
       ADD_FAILURE() << where << " sply " << s.siq << " depth " << s.depth << " window "
                     << w.alpha << " " << w.beta << ": walked " << walked << ", listed " << listed;
       failures++;
