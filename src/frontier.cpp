@@ -263,7 +263,7 @@ struct LeafScorer {
 
   // The piece's own terms are worked out at its first move: most pieces of a
   // capture-search node have none.
-  void BeginPiece(int ff, int fr) {
+  void BeginPiece(int ff, int fr, int) {
     from = SquareOf(ff, fr);
     prepared = 0;
   }

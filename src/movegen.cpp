@@ -46,7 +46,7 @@ struct Output {
     list[count++] = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
     return firstOnly;
   }
-  void BeginPiece(int, int) {}
+  void BeginPiece(int, int, int) {}
   int Count() const { return count; }
 };
 

@@ -44,8 +44,10 @@ constexpr bool IsStraightStage(Stage stage) {
 }
 
 // A receiver has Add(ff, fr, tf, tr, promotion), which returns 1 to stop the
-// walk, and BeginPiece(file, rank), called before a piece's moves are handed
-// over; the piece-by-piece walk also asks its Count(), the moves received.
+// walk, and BeginPiece(file, rank, entry), called before a piece's moves are
+// handed over with the piece's entry in its side's list (the copy-make may
+// take it: PlayStreamedOnCopy); the piece-by-piece walk also asks its
+// Count(), the moves received.
 
 // A candidate tried by the full legality test: castling, en passant, and
 // pieces whose list entry does not match the board.
@@ -168,22 +170,23 @@ template <class F, class Sink>
   return 0;
 }
 
-// The moves of one sliding piece on (ff, fr) along its family's four rays in
-// order. mask limits the targets (the capture list keeps only enemy pieces).
+// The moves of the sliding piece of list entry on (ff, fr) along its
+// family's four rays in order. mask limits the targets (the capture list
+// keeps only enemy pieces).
 template <bool kStraightFamily, class Sink>
-int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int ff, int fr, int kind,
-                 Bitboard mask) {
+int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int entry, int ff, int fr,
+                 int kind, Bitboard mask) {
   using F = Family<kStraightFamily>;
   constexpr bool kLate = BeginsAtFirstMove<Sink>;
-  if constexpr (!kLate) out->BeginPiece(ff, fr);
+  if constexpr (!kLate) out->BeginPiece(ff, fr, entry);
   if (game->board[ff][fr] != kind) {  // a list that disagrees with the board
-    if constexpr (kLate) out->BeginPiece(ff, fr);
+    if constexpr (kLate) out->BeginPiece(ff, fr, entry);
     return SlidingPieceFully<F>(game, out, ff, fr, mask);
   }
   int from = SquareOf(ff, fr);
   Bitboard reached = F::Attacks(from, facts.occupied) & PieceTargets(facts, from) & mask;
   if (!reached) return 0;  // the usual answer for a capture list
-  if constexpr (kLate) out->BeginPiece(ff, fr);
+  if constexpr (kLate) out->BeginPiece(ff, fr, entry);
   if constexpr (TakesWholePieces<Sink>)
     return out->template PieceMoves<RayOrder<kStraightFamily>>(ff, fr, reached);
   return RayMoves<F::rays[0]>(out, ff, fr, from, reached) ||
@@ -305,7 +308,7 @@ int KingMoves(const Game* game, const NodeFacts& facts, Sink* out, Bitboard mask
               int capturesOnly) {
   const PieceEntry& king = facts.side == 0 ? game->whitePieces[0] : game->blackPieces[0];
   int f = king.file, r = king.rank;
-  out->BeginPiece(f, r);
+  out->BeginPiece(f, r, 0);
   if (game->board[f][r] != king.kind)  // a list that disagrees with the board
     return KingMovesFully(game, out, f, r, mask, capturesOnly);
   if (!capturesOnly) {
@@ -357,25 +360,28 @@ template <class Sink>
   return 0;
 }
 
-// The moves of one pawn or knight entry; returns 1 to stop (first-only mode).
+// The moves of the pawn or knight in entry of pieces, the side's list;
+// returns 1 to stop (first-only mode).
 template <class Sink>
-int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const PieceEntry& piece) {
+int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const PieceEntry* pieces,
+                      int entry) {
+  const PieceEntry& piece = pieces[entry];
   int sign = s.facts.side == 0 ? 1 : -1;
   int f = piece.file, r = piece.rank;
   PieceCode kind = piece.kind;
   constexpr bool kLate = BeginsAtFirstMove<Sink>;
-  if constexpr (!kLate) out->BeginPiece(f, r);
+  if constexpr (!kLate) out->BeginPiece(f, r, entry);
   if (game->board[f][r] == kind) {
     Bitboard allowed = PieceTargets(s.facts, SquareOf(f, r)) & s.mask;
     // A capture list asks only whether a pawn's two diagonal squares are allowed.
     if (s.capturesOnly && kind == sign * PAWN &&
         !(kAttack.pawnAttackers[1 - s.facts.side][SquareOf(f, r)] & allowed))
       return 0;
-    if constexpr (kLate) out->BeginPiece(f, r);
+    if constexpr (kLate) out->BeginPiece(f, r, entry);
     return kind == sign * PAWN ? PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly)
                                : KnightMoves(out, f, r, allowed);
   }
-  if constexpr (kLate) out->BeginPiece(f, r);
+  if constexpr (kLate) out->BeginPiece(f, r, entry);
   return PawnOrKnightMovesFully(game, s, out, piece);  // a list that disagrees with the board
 }
 
@@ -431,9 +437,10 @@ StageEnd SlidingEntries(const Game* game, const NodeFacts& facts, Sink* out, int
                         Bitboard mask, int* entry, int oneChunk, int start) {
   const PieceEntry* pieces = facts.side == 0 ? game->whitePieces : game->blackPieces;
   while (*entry < 16) {
-    const PieceEntry& piece = pieces[(*entry)++];
+    int at = (*entry)++;
+    const PieceEntry& piece = pieces[at];
     if (piece.kind != kind) continue;
-    if (SlidingPiece<kStraightFamily>(game, facts, out, piece.file, piece.rank, kind, mask))
+    if (SlidingPiece<kStraightFamily>(game, facts, out, at, piece.file, piece.rank, kind, mask))
       return kFirstOnlyStored;
     if (oneChunk && out->Count() > start) return kChunkHanded;
   }
@@ -461,9 +468,9 @@ StageEnd AdvancePawnsAndKnights(const Game* game, const MoveStream& s, Sink* out
   // The walk ends at the first free entry.
   PawnAndKnightFilter filter(game, s);
   while (*entry < 16 && pieces[*entry].kind != 0) {
-    const PieceEntry& piece = pieces[(*entry)++];
-    if (filter.PassesOver(piece)) continue;
-    if (PawnOrKnightMoves(game, s, out, piece)) return kFirstOnlyStored;
+    int at = (*entry)++;
+    if (filter.PassesOver(pieces[at])) continue;
+    if (PawnOrKnightMoves(game, s, out, pieces, at)) return kFirstOnlyStored;
     if (oneChunk && out->Count() > start) return kChunkHanded;
   }
   return kStageWalked;
@@ -536,8 +543,9 @@ template <bool kStraightFamily, class Sink>
 inline int SlidingStage(const Game* game, const MoveStream& s, Sink* out, const PieceEntry* pieces,
                         unsigned entries, int code) {
   for (; entries; entries &= entries - 1) {
-    const PieceEntry& piece = pieces[__builtin_ctz(entries)];
-    if (SlidingPiece<kStraightFamily>(game, s.facts, out, piece.file, piece.rank, code, s.mask))
+    int at = __builtin_ctz(entries);
+    const PieceEntry& piece = pieces[at];
+    if (SlidingPiece<kStraightFamily>(game, s.facts, out, at, piece.file, piece.rank, code, s.mask))
       return 1;
   }
   return 0;
@@ -591,7 +599,7 @@ inline int WalkStagesFrom(const Game* game, const MoveStream& s, Sink* out, cons
       // The walk of pawns and knights ends at the first free entry.
       PawnAndKnightFilter filter(game, s);
       for (int entry = 1; entry < 16 && w.pieces[entry].kind != 0; entry++)
-        if (!filter.PassesOver(w.pieces[entry]) && PawnOrKnightMoves(game, s, out, w.pieces[entry]))
+        if (!filter.PassesOver(w.pieces[entry]) && PawnOrKnightMoves(game, s, out, w.pieces, entry))
           return 1;
     } else {
       if (!KingLeadsTheList(w.pieces)) return 0;

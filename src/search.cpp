@@ -86,8 +86,9 @@ struct SearchedChildren {
   const LeafContext* context;
   int best;
   int count;
+  int entry;  // the list entry of the piece whose moves come
 
-  void BeginPiece(int, int) {}
+  void BeginPiece(int, int, int at) { entry = at; }
   int Add(int ff, int fr, int tf, int tr, int promotion) {
     if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
     count++;
@@ -99,7 +100,7 @@ struct SearchedChildren {
       v = -ScoreAfterMove(game, move, 1, -best, context, s->history);  // only a v above best counts
     } else {
       Game copy;
-      PlayOnCopy(game, move, &copy, s->history);
+      PlayStreamedOnCopy(game, move, entry, &copy, s->history);
       v = -AlphaBeta(s, &copy, depth - 1, -beta, -alpha);
       if (s->aborted) return 1;
     }
@@ -118,7 +119,7 @@ static int SearchWalkedChildren(SearchState* s, const Game* game, int depth, int
   LeafContext context;
   if (leaves) ReadLeafContext(game, &context);
   SearchedChildren children = {
-      s, game, line, ply, depth, alpha, beta, leaves ? &context : nullptr, -MATE_SCORE, 0};
+      s, game, line, ply, depth, alpha, beta, leaves ? &context : nullptr, -MATE_SCORE, 0, -1};
   stages::WalkWhole(game, stream, &children);
   if (s->aborted) return 0;
   return children.count > 0 ? children.best : NoMoveScore(stream);
@@ -248,8 +249,9 @@ struct CaptureChildren {
   int endingChildren;  // the children end the capture search: entered here directly
   int best;
   int count;
+  int entry;  // the list entry of the piece whose moves come
 
-  void BeginPiece(int, int) {}
+  void BeginPiece(int, int, int at) { entry = at; }
   int Add(int ff, int fr, int tf, int tr, int promotion) {
     if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
     count++;
@@ -257,7 +259,7 @@ struct CaptureChildren {
     if (best > alpha) alpha = best;
     Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
     Game copy;
-    PlayOnCopy(game, move, &copy, s->history);
+    PlayStreamedOnCopy(game, move, entry, &copy, s->history);
     int v;
     if (endingChildren)
       v = MustUnwind(s) ? 0 : -EndingNode(s, &copy, depth - 1, -beta, -alpha, 0);
@@ -289,7 +291,7 @@ static int SearchCaptureNode(SearchState* s, const Game* game, int depth, int al
   // The children that end the capture search are entered here directly.
   int endingChildren = EndsWithItsChildren(siq, depth - 1);
   if (s->settings.walkLeaves && !leaves && beta >= LOWEST_SEARCHED_BETA && !stream.wholeList) {
-    CaptureChildren children = {s, game, depth, alpha, beta, endingChildren, best, 0};
+    CaptureChildren children = {s, game, depth, alpha, beta, endingChildren, best, 0, -1};
     stages::WalkWhole(game, stream, &children);
     if (s->aborted) return 0;
     if (passed == 1) return children.count > 0 ? children.best : QuickEvaluateM(game);

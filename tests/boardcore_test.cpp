@@ -14,6 +14,7 @@
 #include "copymake.h"
 #include "frontier.h"
 #include "helpers.h"
+#include "movestages.h"
 #include "movestream.h"
 #include "search.h"
 #include "testonly.h"
@@ -34,14 +35,44 @@ bool SameMoves(const Move* a, const Move* b, int n) {
   return true;
 }
 
+// Whether entry of the mover's list holds the piece that moves in move.
+bool EntryHoldsMover(const Game& game, int entry, const Move& move) {
+  const PieceEntry* own = game.sideToMove == 0 ? game.whitePieces : game.blackPieces;
+  if (entry < 0 || entry > 15) return false;
+  const PieceEntry& piece = own[entry];
+  return piece.file == move.from.file && piece.rank == move.from.rank &&
+         piece.kind == game.board[move.from.file][move.from.rank];
+}
+
 // Whether the entry the stream names for its last chunk holds the piece that
 // moves in it.
 bool StreamNamesItsPiece(const Game& game, const MoveStream& stream, const Move& move) {
-  const PieceEntry* own = game.sideToMove == 0 ? game.whitePieces : game.blackPieces;
-  if (stream.piece < 0 || stream.piece > 15) return false;
-  const PieceEntry& entry = own[stream.piece];
-  return entry.file == move.from.file && entry.rank == move.from.rank &&
-         entry.kind == game.board[move.from.file][move.from.rank];
+  return EntryHoldsMover(game, stream.piece, move);
+}
+
+// A receiver of the whole walk that checks the entry each piece's moves
+// come under, told early or at the piece's first move as kLate says.
+template <bool kLate>
+struct EntryChecker {
+  static constexpr bool kBeginsAtFirstMove = kLate;
+  const Game* game;
+  int entry = -1;
+  std::string wrong;  // the first move whose entry did not hold its piece
+  void BeginPiece(int, int, int at) { entry = at; }
+  int Add(int ff, int fr, int tf, int tr, int promotion) {
+    Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
+    if (wrong.empty() && !EntryHoldsMover(*game, entry, move)) wrong = Text(move);
+    return 0;
+  }
+};
+
+template <bool kLate>
+std::string FirstMisnamedMove(const Game& game, int quiescence) {
+  MoveStream stream;
+  OpenMoveStream(&game, &stream, quiescence);
+  EntryChecker<kLate> checker{&game, -1, {}};
+  if (!stream.wholeList) stages::WalkWhole(&game, stream, &checker);
+  return checker.wrong;
 }
 
 // Everything the fast paths promise about one position; returns the number
@@ -86,6 +117,13 @@ int CheckPosition(const Game& game, const std::string& where) {
   }
   expect(count == n && SameMoves(list, streamed, n), "the stream differs from MoveGen");
   expect(stream.facts.inCheck == InCheck(game.sideToMove, &game), "the stream's check differs");
+
+  // The whole walk tells its receivers the entry of each piece it moves.
+  for (int quiescence = 0; quiescence <= 1; quiescence++) {
+    std::string wrong =
+        FirstMisnamedMove<true>(game, quiescence) + FirstMisnamedMove<false>(game, quiescence);
+    expect(wrong.empty(), "the whole walk names another entry than its piece's for " + wrong);
+  }
 
   Move captures[MOVE_LIST_SIZE];
   int k = SMoveGen(&game, captures);
