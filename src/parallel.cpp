@@ -540,15 +540,19 @@ static int PliesLeft(const SearchState* s, int depth) {
   return s->settings.siq < 0 ? depth - s->settings.siq : depth;
 }
 
+int NeverSplits(const SearchState* s, int depth) {
+  return PliesLeft(s, depth) < SPLIT_MIN_DEPTH;
+}
+
 int ShouldSplit(const SearchState* s, int depth) {
-  if (PliesLeft(s, depth) < SPLIT_MIN_DEPTH || pool.members[s->slot]->splitCount >= MAX_SPLITS)
+  if (NeverSplits(s, depth) || pool.members[s->slot]->splitCount >= MAX_SPLITS)
     return 0;
   int idle = pool.idle.load(std::memory_order_relaxed);
   return depth >= SPLIT_MIN_DEPTH ? idle > 0 : idle >= SMALL_SPLIT_IDLE;
 }
 
 void EnterChild(SearchState* s, int depth, int index) {
-  if (PliesLeft(s, depth - 1) < SPLIT_MIN_DEPTH) return;  // the child never splits
+  if (NeverSplits(s, depth - 1)) return;
   Member* me = pool.members[s->slot];
   KindAt(me, depth - 1) = ChildKind(KindAt(me, depth), index);
 }

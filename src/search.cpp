@@ -140,9 +140,10 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
     return value;
   MoveStream stream;
   OpenMoveStream(game, &stream, 0);
-  // One thread walks the moves as they come; a helped node lists them, as it
-  // may hand out the rest of its list.
-  if (s->settings.walkLeaves && !s->helped && beta >= LOWEST_SEARCHED_BETA && !stream.wholeList)
+  // The moves are walked as they come, unless the node may hand out the rest
+  // of its list to the team.
+  if (s->settings.walkLeaves && (!s->helped || NeverSplits(s, depth)) &&
+      beta >= LOWEST_SEARCHED_BETA && !stream.wholeList)
     return SearchWalkedChildren(s, game, depth, alpha, beta, line, ply, stream);
   Move list[MOVE_LIST_SIZE];
   int n = NextMoves(game, &stream, list, 0);
