@@ -27,10 +27,10 @@ constexpr int SPLIT_AHEAD = 64;
 // their moves: the work would not pay for the split.
 constexpr int SPLIT_MIN_DEPTH = 3;
 // A node that has that many plies left only with the capture search's is
-// split only when this many threads are idle: in sparse positions the
-// capture search adds few nodes, and for one idle thread such pieces are
-// worth less than waking it costs; for several, any work beats none.
-constexpr int SMALL_SPLIT_IDLE = 2;
+// split only in a team bigger than this: in sparse positions the capture
+// search adds few nodes, and to a lone helper such pieces are worth less
+// than waking it costs; in a bigger team any work beats none.
+constexpr int SMALL_SPLIT_TEAM = 2;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
 
@@ -548,7 +548,7 @@ int ShouldSplit(const SearchState* s, int depth) {
   if (NeverSplits(s, depth) || pool.members[s->slot]->splitCount >= MAX_SPLITS)
     return 0;
   int idle = pool.idle.load(std::memory_order_relaxed);
-  return depth >= SPLIT_MIN_DEPTH ? idle > 0 : idle >= SMALL_SPLIT_IDLE;
+  return idle > 0 && (depth >= SPLIT_MIN_DEPTH || pool.size > SMALL_SPLIT_TEAM);
 }
 
 void EnterChild(SearchState* s, int depth, int index) {
