@@ -72,28 +72,40 @@ static inline int NoMoveScore(const MoveStream& stream) {
   return stream.facts.inCheck ? -MATE_SCORE : 0;
 }
 
-// Searches the moves of a main-search node as the generator's walk hands them
-// over, as the listed loop would, without listing them: the walk stops at the
-// move that reaches beta, or at an abort. With a context the children are
-// leaves, scored where they stand.
-struct SearchedChildren {
+// What a node's walked moves share with the listed loop they stand in for:
+// the walk hands the moves over in the list's order, the node ends at the
+// move that reaches beta, or at an abort, and alpha ends as the loop leaves
+// it, raised to the best before the last move searched.
+struct WalkedChildren {
   static constexpr bool kBeginsAtFirstMove = true;
   SearchState* s;
   const Game* game;
-  LineTable* line;
-  int ply;
   int depth, alpha, beta;
-  const LeafContext* context;
   int best;
   int count;
   int entry;  // the list entry of the piece whose moves come
 
   void BeginPiece(int, int, int at) { entry = at; }
-  int Add(int ff, int fr, int tf, int tr, int promotion) {
-    if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
+  // Counts the next move as a searched node and raises alpha to the best so
+  // far, as the loop does; false for a move a full list would have dropped.
+  bool Enter() {
+    if (count >= MOVE_LIST_SIZE) return false;
     count++;
     s->nodes++;
     if (best > alpha) alpha = best;
+    return true;
+  }
+};
+
+// A main-search node's moves, walked. With a context the children are
+// leaves, scored where they stand.
+struct SearchedChildren : WalkedChildren {
+  LineTable* line;
+  int ply;
+  const LeafContext* context;
+
+  int Add(int ff, int fr, int tf, int tr, int promotion) {
+    if (!Enter()) return 0;
     Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
     int v;
     if (context) {
@@ -119,7 +131,7 @@ static int SearchWalkedChildren(SearchState* s, const Game* game, int depth, int
   LeafContext context;
   if (leaves) ReadLeafContext(game, &context);
   SearchedChildren children = {
-      s, game, line, ply, depth, alpha, beta, leaves ? &context : nullptr, -MATE_SCORE, 0, -1};
+      {s, game, depth, alpha, beta, -MATE_SCORE, 0, -1}, line, ply, leaves ? &context : nullptr};
   stages::WalkWhole(game, stream, &children);
   if (s->aborted) return 0;
   return children.count > 0 ? children.best : NoMoveScore(stream);
@@ -238,26 +250,12 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
   return SearchCaptureNode(s, game, depth, alpha, beta, passed);
 }
 
-// Searches the moves of a capture-search node as the generator's walk hands
-// them over, as the listed loop would, without listing them: the walk stops
-// at the move that reaches beta, or at an abort. alpha ends as the loop
-// leaves it, raised to the best before the last move searched.
-struct CaptureChildren {
-  static constexpr bool kBeginsAtFirstMove = true;
-  SearchState* s;
-  const Game* game;
-  int depth, alpha, beta;
+// A capture-search node's moves, walked.
+struct CaptureChildren : WalkedChildren {
   int endingChildren;  // the children end the capture search: entered here directly
-  int best;
-  int count;
-  int entry;  // the list entry of the piece whose moves come
 
-  void BeginPiece(int, int, int at) { entry = at; }
   int Add(int ff, int fr, int tf, int tr, int promotion) {
-    if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
-    count++;
-    s->nodes++;
-    if (best > alpha) alpha = best;
+    if (!Enter()) return 0;
     Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
     Game copy;
     PlayStreamedOnCopy(game, move, entry, &copy, s->history);
@@ -292,7 +290,7 @@ static int SearchCaptureNode(SearchState* s, const Game* game, int depth, int al
   // The children that end the capture search are entered here directly.
   int endingChildren = EndsWithItsChildren(siq, depth - 1);
   if (s->settings.walkLeaves && !leaves && beta >= LOWEST_SEARCHED_BETA && !stream.wholeList) {
-    CaptureChildren children = {s, game, depth, alpha, beta, endingChildren, best, 0, -1};
+    CaptureChildren children = {{s, game, depth, alpha, beta, best, 0, -1}, endingChildren};
     stages::WalkWhole(game, stream, &children);
     if (s->aborted) return 0;
     if (passed == 1) return children.count > 0 ? children.best : QuickEvaluateM(game);
