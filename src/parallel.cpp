@@ -106,6 +106,9 @@ struct SplitPoint {
 
 namespace {
 
+// Made with default initialisation: the search sets each field before it
+// reads it, so the pages of split points and lines never used stay untouched
+// (a pool of two took 4 ms to clear them).
 struct Member {
   SearchState record;  // a helper's search record (the master has its own)
   LineTable table;     // a helper's lines
@@ -113,10 +116,10 @@ struct Member {
   int8_t kind[MAX_SEARCH_DEPTH + 1];  // the kind of the node of each depth on its line (KindAt)
   int splitCount;
   std::atomic<long long> nodes;  // a helper's count, published at its clock checks
-  double workingMs;              // under the pool's lock
-  double waitingMs;
-  long long searchedNodes;  // every node visited, and the one-thread count, summed over searches
-  long long treeNodes;
+  double workingMs = 0;  // under the pool's lock
+  double waitingMs = 0;
+  long long searchedNodes = 0;  // every node visited, and the one-thread count, summed over searches
+  long long treeNodes = 0;
   std::thread thread;
 };
 
@@ -441,7 +444,7 @@ void HelperMain(int slot) {
 // Starts or ends helpers so that count threads search; no search runs.
 void ResizePool(int count) {
   if (pool.size == 0) {
-    pool.members[0] = new Member();
+    pool.members[0] = new Member;
     pool.size = pool.limit = 1;
   }
   if (count == pool.size) return;
@@ -451,7 +454,7 @@ void ResizePool(int count) {
       pool.limit = count;
     }
     for (int slot = pool.size; slot < count; slot++) {
-      pool.members[slot] = new Member();
+      pool.members[slot] = new Member;
       pool.members[slot]->thread = std::thread(HelperMain, slot);
     }
   } else {
