@@ -68,9 +68,13 @@ add_dependencies(velmo_core velmo_profile)
 # A new profile recompiles the library.
 set_property(SOURCE ${VELMO_UNITS} APPEND PROPERTY OBJECT_DEPENDS ${VELMO_PROFILE_STAMP})
 
+# The profile's counts steer inlining, layout and branches, but the code is
+# not split into hot and cold parts: after link-time inlining the walks of the
+# search's last ply landed in a "cold" part of AlphaBeta that ran 17% of the
+# instructions and took a fifth of the instruction-cache misses.
 target_compile_options(velmo_core PRIVATE -fprofile-use=${VELMO_PROFILE_DIR}
                        -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile
-                       -flto=auto -ffat-lto-objects)
+                       -flto=auto -ffat-lto-objects -fno-reorder-blocks-and-partition)
 foreach(program velmo velmo_bench)
   target_link_options(${program} PRIVATE -flto=auto)
 endforeach()
