@@ -99,9 +99,6 @@ struct SplitPoint {
   // bound, or after the last needed move, is wasted work.
   std::atomic<int> boundNow;
   std::atomic<int> lastNeeded;
-  // Per move being searched: a move done before it has made its work wasted,
-  // though that move is not folded in yet (OutdateMovesAfter).
-  std::atomic<int8_t> outdated[MOVE_LIST_SIZE];
 };
 
 namespace {
@@ -207,7 +204,6 @@ int TakeMove(const SplitPoint* within, Task* task) {
   if (chosen == nullptr) return 0;
   chosen->state[index] = TAKEN;
   chosen->bound[index] = ExpectedBound(chosen, index);
-  chosen->outdated[index].store(0, std::memory_order_relaxed);
   chosen->workers++;
   *task = {chosen, index, chosen->bound[index]};
   return 1;
@@ -245,22 +241,6 @@ void Fold(SplitPoint* sp) {
   if (sp->folded == sp->count) sp->finished = 1;
 }
 
-// Marks the moves after k being searched whose work k's value, just done,
-// makes wasted whatever is folded in before k. A value at or above beta ends
-// the node at k or before it: whether a move beats beta does not depend on
-// the alpha it is searched with. A value above its bound and below beta is
-// exact, the same under any lower bound, and under a higher one the bound is
-// higher still: either way the node's bound after k is at least that value,
-// and a move searched under a lower one is searched again.
-void OutdateMovesAfter(SplitPoint* sp, int k) {
-  int value = sp->value[k];
-  int cuts = !sp->isRoot && value >= sp->beta;
-  if (!cuts && value <= sp->bound[k]) return;
-  for (int j = k + 1; j < sp->count; j++)
-    if (sp->state[j] == TAKEN && (cuts || sp->bound[j] < value))
-      sp->outdated[j].store(1, std::memory_order_relaxed);
-}
-
 void Deliver(SplitPoint* sp, int k, int value, int bound, long long nodes,
              const LineTable* lines) {
   sp->state[k] = DONE;
@@ -277,7 +257,6 @@ void Deliver(SplitPoint* sp, int k, int value, int bound, long long nodes,
     memcpy(sp->childLine[slot], lines->moves[row], (size_t)length * sizeof(Move));
     sp->childLineLength[slot] = (int8_t)length;
   }
-  OutdateMovesAfter(sp, k);
   Fold(sp);
 }
 
@@ -286,7 +265,6 @@ int ChainWasted(const Task* task) {
     const SplitPoint* sp = task->split;
     if (task->index > sp->lastNeeded.load(std::memory_order_relaxed)) return 1;
     if (task->bound < sp->boundNow.load(std::memory_order_relaxed)) return 1;
-    if (sp->outdated[task->index].load(std::memory_order_relaxed)) return 1;
   }
   return 0;
 }
