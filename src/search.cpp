@@ -250,6 +250,14 @@ int SilentAlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int 
   return SearchCaptureNode(s, game, depth, alpha, beta, passed);
 }
 
+// A capture-search node's child, from the mover's side; a child that ends the
+// capture search is entered here directly, once the clock has been asked.
+static inline int SearchCaptureChild(SearchState* s, const Game* child, int depth, int alpha,
+                                     int beta, int endingChild) {
+  if (endingChild) return MustUnwind(s) ? 0 : -EndingNode(s, child, depth - 1, -beta, -alpha, 0);
+  return -SilentAlphaBeta(s, child, depth - 1, -beta, -alpha, 0);
+}
+
 // A capture-search node's moves, walked.
 struct CaptureChildren : WalkedChildren {
   int endingChildren;  // the children end the capture search: entered here directly
@@ -259,11 +267,7 @@ struct CaptureChildren : WalkedChildren {
     Move move = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, (uint8_t)promotion};
     Game copy;
     PlayStreamedOnCopy(game, move, entry, &copy, s->history);
-    int v;
-    if (endingChildren)
-      v = MustUnwind(s) ? 0 : -EndingNode(s, &copy, depth - 1, -beta, -alpha, 0);
-    else
-      v = -SilentAlphaBeta(s, &copy, depth - 1, -beta, -alpha, 0);
+    int v = SearchCaptureChild(s, &copy, depth, alpha, beta, endingChildren);
     if (s->aborted) return 1;
     if (v > best) best = v;
     return best >= beta;
@@ -309,10 +313,7 @@ static int SearchCaptureNode(SearchState* s, const Game* game, int depth, int al
       } else {
         Game copy;
         PlayOnCopy(game, list[i], &copy, s->history);
-        if (endingChildren)
-          v = MustUnwind(s) ? 0 : -EndingNode(s, &copy, depth - 1, -beta, -alpha, 0);
-        else
-          v = -SilentAlphaBeta(s, &copy, depth - 1, -beta, -alpha, 0);
+        v = SearchCaptureChild(s, &copy, depth, alpha, beta, endingChildren);
         if (s->aborted) return 0;
       }
       if (v > best) best = v;
