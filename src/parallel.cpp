@@ -277,6 +277,7 @@ int Abandoned(const SearchState* s) {
 void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   SplitPoint* sp = taken.split;
   Member* me = pool.members[s->slot];
+  double waitedBefore = me->waitingMs;
   hold.unlock();
   SteadyClock::time_point start = SteadyClock::now();
   if (s->slot != 0) {  // a helper keeps its lines in its own table
@@ -308,7 +309,11 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   s->aborted = 0;
   SteadyClock::time_point end = SteadyClock::now();
   hold.lock();
-  if (s->slot != 0) me->workingMs += MsBetween(start, end);
+  // A move taken inside another (at a split point of the thread's own) is
+  // part of the outer move's time, and the thread's waits at its own split
+  // points inside the move are waiting, not working.
+  if (s->slot != 0 && outer == nullptr)
+    me->workingMs += MsBetween(start, end) - (me->waitingMs - waitedBefore);
   if (!wasted) Deliver(sp, taken.index, value, taken.bound, moveNodes, s->line);
   else if (sp->state[taken.index] == TAKEN) sp->state[taken.index] = OPEN;
   sp->workers--;

@@ -16,7 +16,9 @@ void SetSearchThreads(int count);
 int SearchThreads();
 
 // Where the helper threads' time went since the last reset, summed over the
-// helpers: searching a move they took, or waiting for one to take; and the
+// helpers: searching a move they took, or waiting, for a move to take or for
+// the moves other threads took at a split point of their own. Each moment of
+// a helper counts once, also inside a move taken within another. Then the
 // nodes every thread visited in searches with helpers, against the nodes one
 // thread would have visited (the rest is work thrown away).
 struct ThreadTimes {

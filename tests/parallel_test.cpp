@@ -5,6 +5,7 @@
 // without the capture search. Only the node count may differ.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -317,6 +318,26 @@ TEST_F(ParallelSearch, ThreadTimesCountTheOneThreadTreeAndEveryVisit) {
     ThreadTimes t = ReadThreadTimes();
     EXPECT_EQ(t.treeNodes, threads == 1 ? 0 : one) << threads << " threads";
     EXPECT_GE(t.searchedNodes, t.treeNodes) << threads << " threads";
+  }
+}
+
+// Each moment of a helper counts once, as working or as waiting, also when
+// it takes a move at a split point of its own inside a move it took: the
+// two never add up to more than the helpers' time in the search. The sparse
+// pawn ending splits inside taken moves all the time.
+TEST_F(ParallelSearch, ThreadTimesCountEachMomentOfAHelperOnce) {
+  const Job job = {"8/8/3k4/8/1p1pP3/8/2P1PK2/8 w - - 0 1", 8 - kDepthCut, -2};
+  for (int threads : {2, 8}) {
+    ResetThreadTimes();
+    auto start = std::chrono::steady_clock::now();
+    Search(job.fen, job.depth, job.siq, threads);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+    ThreadTimes t = ReadThreadTimes();
+    EXPECT_GT(t.workingMs, 0.0) << threads << " threads";
+    EXPECT_LE(t.workingMs + t.waitingMs, (threads - 1) * ms + 1.0)
+        << threads << " threads: working " << t.workingMs << " ms, waiting " << t.waitingMs
+        << " ms in a search of " << ms << " ms";
   }
 }
 
