@@ -23,14 +23,14 @@ namespace {
 // Moves of a split point handed out beyond the first one not yet folded in;
 // it bounds the lines kept for moves waiting to be folded.
 constexpr int SPLIT_AHEAD = 64;
-// Nodes with fewer plies left than this, capture search included, keep
-// their moves: the work would not pay for the split.
-constexpr int SPLIT_MIN_DEPTH = 3;
-// A node that has that many plies left only with the capture search's is
-// split only in a team bigger than this: in sparse positions the capture
-// search adds few nodes, and to a lone helper such pieces are worth less
-// than waking it costs; in a bigger team any work beats none.
-constexpr int SMALL_SPLIT_TEAM = 2;
+// Nodes with fewer plies left than this keep their moves: the work would
+// not pay for the split. The capture search's plies do not count, since in
+// sparse positions they add few nodes. A team of more than two splits only
+// bigger pieces: with several threads idle at once, small splits come so
+// often that their locking and wake-ups cost more than they share, and more
+// so when the threads outnumber the cores.
+constexpr int PAIR_SPLIT_MIN_DEPTH = 3;
+constexpr int TEAM_SPLIT_MIN_DEPTH = 4;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
 
@@ -543,17 +543,8 @@ long long HelperNodes() {
   return total;
 }
 
-// The plies left below a node of depth, the capture search's included.
-static int PliesLeft(const SearchState* s, int depth) {
-  return s->settings.siq < 0 ? depth - s->settings.siq : depth;
-}
-
-// A node that reaches the split depth only with the capture search's plies
-// is split only in a team bigger than SMALL_SPLIT_TEAM: in a smaller one it
-// keeps its moves, and walks them as one thread does.
-int NeverSplits(const SearchState* s, int depth) {
-  if (PliesLeft(s, depth) < SPLIT_MIN_DEPTH) return 1;
-  return depth < SPLIT_MIN_DEPTH && pool.size <= SMALL_SPLIT_TEAM;
+int NeverSplits(const SearchState*, int depth) {
+  return depth < (pool.size <= 2 ? PAIR_SPLIT_MIN_DEPTH : TEAM_SPLIT_MIN_DEPTH);
 }
 
 int ShouldSplit(const SearchState* s, int depth) {
