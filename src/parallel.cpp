@@ -543,18 +543,18 @@ long long HelperNodes() {
   return total;
 }
 
-int NeverSplits(const SearchState*, int depth) {
+int NeverSplits(int depth) {
   return depth < (pool.size <= 2 ? PAIR_SPLIT_MIN_DEPTH : TEAM_SPLIT_MIN_DEPTH);
 }
 
 int ShouldSplit(const SearchState* s, int depth) {
-  if (NeverSplits(s, depth) || pool.members[s->slot]->splitCount >= MAX_SPLITS)
+  if (NeverSplits(depth) || pool.members[s->slot]->splitCount >= MAX_SPLITS)
     return 0;
   return pool.idle.load(std::memory_order_relaxed) > 0;
 }
 
 void EnterChild(SearchState* s, int depth, int index) {
-  if (NeverSplits(s, depth - 1)) return;
+  if (NeverSplits(depth - 1)) return;
   Member* me = pool.members[s->slot];
   KindAt(me, depth - 1) = ChildKind(KindAt(me, depth), index);
 }

@@ -62,7 +62,7 @@ long long HelperNodes();
 int ShouldSplit(const SearchState* s, int depth);
 // Whether a node of this depth, and so every node below it, keeps all its
 // moves whatever the team does: such a node need not list them.
-int NeverSplits(const SearchState* s, int depth);
+int NeverSplits(int depth);
 // A thread of a team goes down to move index of its node of this depth (of
 // the root, with EnterRootChild): what the child is expected to do, which
 // decides how far ahead its moves are handed out once it splits.

@@ -154,7 +154,7 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
   OpenMoveStream(game, &stream, 0);
   // The moves are walked as they come, unless the node may hand out the rest
   // of its list to the team.
-  if (s->settings.walkLeaves && (!s->helped || NeverSplits(s, depth)) &&
+  if (s->settings.walkLeaves && (!s->helped || NeverSplits(depth)) &&
       beta >= LOWEST_SEARCHED_BETA && !stream.wholeList)
     return SearchWalkedChildren(s, game, depth, alpha, beta, line, ply, stream);
   Move list[MOVE_LIST_SIZE];
