@@ -123,6 +123,7 @@ struct Member {
 struct Pool {
   std::mutex lock;
   std::condition_variable changed;  // a split point opened, a move was done, or a stop
+  int changes;  // how many were announced: a thread that let go of the lock sees if it missed one
   Member* members[MAX_SEARCH_THREADS];  // [0] holds the master's split points
   int size;   // members that exist
   int limit;  // helpers at or above it leave
@@ -145,6 +146,12 @@ Pool& pool = *new Pool();
 int searchThreads = 1;
 
 // ---------------------------------------------------------------- split points
+
+// Wakes the threads waiting for a change; called with the lock held.
+void AnnounceChange() {
+  pool.changes++;
+  pool.changed.notify_all();
+}
 
 int BoundOf(const SplitPoint* sp) {
   if (sp->isRoot) return sp->best;
@@ -317,7 +324,7 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   if (!wasted) Deliver(sp, taken.index, value, taken.bound, moveNodes, s->line);
   else if (sp->state[taken.index] == TAKEN) sp->state[taken.index] = OPEN;
   sp->workers--;
-  pool.changed.notify_all();
+  AnnounceChange();
   s->aborted = Abandoned(s);
 }
 
@@ -338,7 +345,7 @@ void WorkOnSplit(SearchState* s, SplitPoint* sp) {
   Member* me = pool.members[s->slot];
   std::unique_lock<std::mutex> hold(pool.lock);
   pool.open[pool.openCount++] = sp;
-  pool.changed.notify_all();
+  AnnounceChange();
   for (;;) {
     if (sp->finished) break;
     if (s->aborted || Abandoned(s)) {
@@ -353,11 +360,13 @@ void WorkOnSplit(SearchState* s, SplitPoint* sp) {
       continue;
     }
     if (s->live) {  // the master keeps asking the clock and the front end
+      int seen = pool.changes;
       hold.unlock();
       int stop = pool.team.callerStops(s);
       if (stop) StopHelpers();
       hold.lock();
-      if (stop) continue;
+      // A change announced while the lock was let go would wake no one.
+      if (stop || pool.changes != seen) continue;
     }
     // Waiting, the owner counts as idle, so that the threads still inside
     // its moves split their nodes for it.
@@ -444,7 +453,7 @@ void ResizePool(int count) {
     {
       std::lock_guard<std::mutex> hold(pool.lock);
       pool.limit = count;
-      pool.changed.notify_all();
+      AnnounceChange();
     }
     for (int slot = count; slot < pool.size; slot++) {
       pool.members[slot]->thread.join();
@@ -624,5 +633,5 @@ int TaskAbandoned(SearchState* s) {
 void StopHelpers() {
   pool.stop.store(1, std::memory_order_relaxed);
   std::lock_guard<std::mutex> hold(pool.lock);
-  pool.changed.notify_all();
+  AnnounceChange();
 }
