@@ -271,7 +271,10 @@ static void TimePerMove(const char* line) {
 static void Cores(const char* line) {
   int count;
   if (!LimitNumber(line, 5, MAX_SEARCH_THREADS, &count)) printf("# Error parsing cores command\n");
-  else searchThreads = count;
+  else {
+    searchThreads = count;
+    StartSearchThreads(count);
+  }
 }
 
 // "white" and "black": a change of the side to move starts the history anew,

@@ -144,6 +144,9 @@ int8_t& KindAt(Member* m, int depth) {
 // Never destroyed: helpers may still wait on it while the program exits.
 Pool& pool = *new Pool();
 int searchThreads = 1;
+// Searches between JoinHelpers and ReleaseHelpers: the pool is resized only
+// when none is, on the front end's thread.
+int searchesOpen = 0;
 
 // ---------------------------------------------------------------- split points
 
@@ -478,6 +481,12 @@ int SearchThreads() {
   return searchThreads;
 }
 
+void StartSearchThreads(int count) {
+  if (searchesOpen > 0) return;
+  SetSearchThreads(count);
+  ResizePool(searchThreads);
+}
+
 void ResetThreadTimes() {
   std::lock_guard<std::mutex> hold(pool.lock);
   for (int i = 0; i < pool.size; i++) {
@@ -501,6 +510,7 @@ ThreadTimes ReadThreadTimes() {
 }
 
 void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
+  searchesOpen++;
   SetSearchThreads(threads);
   pool.team = team;
   master->helped = 0;
@@ -530,6 +540,7 @@ void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
 }
 
 void ReleaseHelpers(SearchState* master) {
+  searchesOpen--;
   if (!master->helped) return;
   std::lock_guard<std::mutex> hold(pool.lock);
   pool.searching = 0;

@@ -14,6 +14,11 @@ constexpr int MAX_SEARCH_THREADS = 128;
 // the plain sequential search.
 void SetSearchThreads(int count);
 int SearchThreads();
+// Sets the thread count and starts (or ends) the helpers now, so that the
+// next search does not wait for them to start: a front end calls it when its
+// count is set. While a search runs (a command read at one of its clock
+// checks) it does nothing; the next search's request sizes the pool then.
+void StartSearchThreads(int count);
 
 // Where the helper threads' time went since the last reset, summed over the
 // helpers: searching a move they took, or waiting, for a move to take or for

@@ -89,6 +89,7 @@ static void SetPonder(int on) {
 }
 static void SetThreads(int count) {
   uciThreads = count;
+  StartSearchThreads(count);
 }
 
 // The options, in the order "uci" announces them. An option is one row here,

@@ -88,13 +88,16 @@ void RecordIteration(const IterationReport& report) {
   recording->iterations.push_back(it);
 }
 
-// A search of fen to depth on threads, with no clock.
-Outcome Search(const std::string& fen, int depth, int siq, int threads) {
+// A search of fen to depth on threads, with no clock; poll, when given, is
+// asked at the search's clock checks.
+Outcome Search(const std::string& fen, int depth, int siq, int threads,
+               int (*poll)(RunningSearch*) = nullptr) {
   Outcome out;
   recording = &out;
   SearchRequest request = DepthSearch(FromFen(fen), depth, siq);
   request.threads = threads;
   request.listener.iterationDone = RecordIteration;
+  request.listener.poll = poll;
   static SearchResult result;
   BestMove2(request, &result);
   out.nodes = result.nodes;
@@ -304,6 +307,28 @@ TEST_F(ParallelSearch, ThreadCountChangesBetweenSearchesKeepTheResults) {
       EXPECT_TRUE(d.empty()) << threads << " threads, " << Describe(jobs[j]) << ": " << d;
     }
   }
+}
+
+// A front end starts the threads when its count is set, before any search;
+// a count set while a search runs (a command read at one of its clock
+// checks) must leave that search's threads alone, down or up.
+TEST_F(ParallelSearch, ThreadsStartedBeforeOrDuringASearchKeepTheResults) {
+  const Job job = {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 7 - kDepthCut, 0};
+  Outcome one = Search(job.fen, job.depth, job.siq, 1);
+  StartSearchThreads(4);
+  EXPECT_EQ(SearchThreads(), 4);
+  std::string d = Difference(one, Search(job.fen, job.depth, job.siq, 4));
+  EXPECT_TRUE(d.empty()) << "started before: " << d;
+  static int polls;
+  polls = 0;
+  auto setCount = [](RunningSearch*) {
+    StartSearchThreads(++polls % 2 ? 1 : 8);
+    return 0;
+  };
+  d = Difference(one, Search(job.fen, job.depth, job.siq, 4, setCount));
+  EXPECT_TRUE(d.empty()) << "set during: " << d;
+  EXPECT_GT(polls, 0);
+  EXPECT_EQ(SearchThreads(), 4);  // unchanged by the counts set during the search
 }
 
 // The figures behind velmo_bench's projection: with helpers, the tree a

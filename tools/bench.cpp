@@ -123,5 +123,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "       N from 1 to %d\n", MAX_SEARCH_THREADS);
     return 2;
   }
+  // The threads start before the clocks, as the engine's do when its thread
+  // count is set.
+  StartSearchThreads(threads);
   return deep ? RunDeep(threads) : RunPositionSet(threads);
 }
