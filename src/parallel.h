@@ -10,7 +10,8 @@
 constexpr int MAX_SEARCH_THREADS = 128;
 
 // The threads the next search uses, the calling thread included; clamped to
-// 1..MAX_SEARCH_THREADS (a search sets it from its request). One thread is
+// 1..MAX_SEARCH_THREADS, or to the build's limit (threadlimit.h) when lower
+// (a search sets it from its request). One thread is
 // the plain sequential search.
 void SetSearchThreads(int count);
 int SearchThreads();
