@@ -474,6 +474,7 @@ void ResizePool(int count) {
 
 void SetSearchThreads(int count) {
   if (count < 1) count = 1;
+  if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
   if (count > SearchThreadLimit()) count = SearchThreadLimit();
   searchThreads = count;
 }

@@ -3,7 +3,8 @@
 #ifndef VELMO_THREADLIMIT_H
 #define VELMO_THREADLIMIT_H
 
-// The most threads a search may use in this build, the calling one included.
+// The most threads a search may use in this build, the calling one included
+// (a build with threads sets no limit of its own).
 int SearchThreadLimit();
 
 #endif

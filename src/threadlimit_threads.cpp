@@ -1,7 +1,9 @@
-// threadlimit_threads - the thread limit of a build with threads: the pool's own.
-#include "parallel.h"
+// threadlimit_threads - the thread limit of a build with threads: none of its
+// own, so the pool's maximum holds.
+#include <limits>
+
 #include "threadlimit.h"
 
 int SearchThreadLimit() {
-  return MAX_SEARCH_THREADS;
+  return std::numeric_limits<int>::max();
 }
