@@ -9,10 +9,10 @@
 
 constexpr int MAX_SEARCH_THREADS = 128;
 
-// The threads the next search uses, the calling thread included; clamped to
-// 1..MAX_SEARCH_THREADS, or to the build's limit (threadlimit.h) when lower
-// (a search sets it from its request). One thread is
-// the plain sequential search.
+// The threads the next search uses, the calling thread included (a search
+// sets it from its request); clamped to 1..MAX_SEARCH_THREADS, or to the
+// build's limit (threadlimit.h) when lower. One thread is the plain
+// sequential search.
 void SetSearchThreads(int count);
 int SearchThreads();
 // Sets the thread count and starts (or ends) the helpers now, so that the
