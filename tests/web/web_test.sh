@@ -34,7 +34,7 @@ case "$step" in
       require('./build-web/velmo-single.js')({
         print: (line) => console.log(line),
         onRuntimeInitialized() {
-          const text = 'uci\\nsetoption name Threads value 2\\nposition startpos\\ngo depth 3\\nquit\\n';
+          const text = 'uci\\nsetoption name OwnBook value false\\nsetoption name Threads value 2\\nposition startpos\\ngo depth 3\\nquit\\n';
           const size = this.lengthBytesUTF8(text) + 1, at = this._malloc(size);
           this.stringToUTF8(text, at, size);
           this._VelmoFeed(at);
