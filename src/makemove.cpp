@@ -99,8 +99,10 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDep
     int best = -MATE_SCORE - 1;
     bestIndex = -1;
     summary.searchingDepth = depth;
+    long long nodesBefore = search->nodes;
     for (int i = 0; i < n; i++) {
-      if (search->helped && i >= RootMovesAlone(search) && ShouldSplit(search, depth)) {
+      if (search->helped && i >= RootMovesAlone(search) &&
+          ShouldSplit(search, depth, (search->nodes - nodesBefore) / i)) {
         RootProgress root = {scores, best, bestIndex, line, lineLength};
         SearchRootTogether(search, game, depth, moves, n, i, &root);
         best = root.best;

@@ -26,12 +26,13 @@ namespace {
 constexpr int SPLIT_AHEAD = 64;
 // Nodes with fewer plies left than this keep their moves: the work would
 // not pay for the split. The capture search's plies do not count, since in
-// sparse positions they add few nodes. A team of more than two splits only
-// bigger pieces: with several threads idle at once, small splits come so
-// often that their locking and wake-ups cost more than they share, and more
-// so when the threads outnumber the cores.
-constexpr int PAIR_SPLIT_MIN_DEPTH = 3;
-constexpr int TEAM_SPLIT_MIN_DEPTH = 4;
+// sparse positions they add few nodes.
+constexpr int SPLIT_MIN_DEPTH = 3;
+// Nor does a node split whose moves so far took fewer nodes each than this:
+// in sparse positions a node with plies to spare may still hold too little
+// work to pay for the locking and the hand-over, while a wide position's
+// node of the same depth holds plenty.
+constexpr long long SPLIT_MIN_NODES_PER_MOVE = 1000;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
 
@@ -57,6 +58,22 @@ constexpr int ROOT_AHEAD = 32;
 constexpr int OTHER_AHEAD = 6;
 
 using SteadyClock = std::chrono::steady_clock;
+
+// Threads that each have a core of their own watch for a change a short
+// while before they sleep, and spin a little for the lock before they block:
+// a sleeping thread takes tens of microseconds to wake, longer than many of
+// the moves handed out take to search. With more threads than cores a
+// watching thread would hold up one that works, so they sleep at once.
+constexpr auto WATCH_TIME = std::chrono::microseconds(100);
+constexpr int LOCK_SPINS = 200;
+
+// Tells the core that this thread spins (it lets the other thread of the
+// core run meanwhile).
+inline void PauseSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 double MsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -124,7 +141,13 @@ struct Member {
 struct Pool {
   std::mutex lock;
   std::condition_variable changed;  // a split point opened, a move was done, or a stop
-  int changes;  // how many were announced: a thread that let go of the lock sees if it missed one
+  // How many were announced, under the lock; read without it by a thread
+  // that watches for a change, or that let go of the lock and may have missed one.
+  std::atomic<unsigned> changes;
+  int sleepers;  // threads asleep on changed
+  // Every thread has a core of its own, so waits watch before they sleep;
+  // set by the front end's thread while no search runs.
+  std::atomic<int> watches;
   Member* members[MAX_SEARCH_THREADS];  // [0] holds the master's split points
   int size;   // members that exist
   int limit;  // helpers at or above it leave
@@ -153,8 +176,19 @@ int searchesOpen = 0;
 
 // Wakes the threads waiting for a change; called with the lock held.
 void AnnounceChange() {
-  pool.changes++;
-  pool.changed.notify_all();
+  pool.changes.store(pool.changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  if (pool.sleepers > 0) pool.changed.notify_all();
+}
+
+// Takes the pool's lock, spinning for it a little first when threads watch.
+void TakeLock(std::unique_lock<std::mutex>& hold) {
+  if (pool.watches.load(std::memory_order_relaxed)) {
+    for (int i = 0; i < LOCK_SPINS; i++) {
+      if (hold.try_lock()) return;
+      PauseSpin();
+    }
+  }
+  hold.lock();
 }
 
 int BoundOf(const SplitPoint* sp) {
@@ -319,7 +353,7 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   s->task = outer;
   s->aborted = 0;
   SteadyClock::time_point end = SteadyClock::now();
-  hold.lock();
+  TakeLock(hold);
   // A move taken inside another (at a split point of the thread's own) is
   // part of the outer move's time, and the thread's waits at its own split
   // points inside the move are waiting, not working.
@@ -332,11 +366,32 @@ void RunTask(SearchState* s, Task taken, std::unique_lock<std::mutex>& hold) {
   s->aborted = Abandoned(s);
 }
 
+// During a search, when threads watch: lets go of the lock and watches the
+// count of changes for a short while. Returns with the lock held, and whether
+// a change came.
+int WatchForChange(std::unique_lock<std::mutex>& hold) {
+  if (!pool.watches.load(std::memory_order_relaxed) || !pool.searching) return 0;
+  unsigned seen = pool.changes.load(std::memory_order_relaxed);
+  hold.unlock();
+  SteadyClock::time_point until = SteadyClock::now() + WATCH_TIME;
+  for (int spins = 1;; spins++) {
+    if (pool.changes.load(std::memory_order_acquire) != seen) break;
+    PauseSpin();
+    if (spins % 64 == 0 && SteadyClock::now() > until) break;
+  }
+  TakeLock(hold);
+  return pool.changes.load(std::memory_order_relaxed) != seen;
+}
+
 // Waits for a change; a helper's wait during a search counts as waiting.
 void WaitForChange(Member* me, std::unique_lock<std::mutex>& hold, int timed) {
   SteadyClock::time_point start = SteadyClock::now();
-  if (timed) pool.changed.wait_for(hold, std::chrono::milliseconds(1));
-  else pool.changed.wait(hold);
+  if (!WatchForChange(hold)) {
+    pool.sleepers++;
+    if (timed) pool.changed.wait_for(hold, std::chrono::milliseconds(1));
+    else pool.changed.wait(hold);
+    pool.sleepers--;
+  }
   if (me == pool.members[0] || !pool.searching) return;
   if (start < pool.searchStart) start = pool.searchStart;
   SteadyClock::time_point end = SteadyClock::now();
@@ -347,7 +402,8 @@ void WaitForChange(Member* me, std::unique_lock<std::mutex>& hold, int timed) {
 // below it, and waits until it is finished and every thread has left it.
 void WorkOnSplit(SearchState* s, SplitPoint* sp) {
   Member* me = pool.members[s->slot];
-  std::unique_lock<std::mutex> hold(pool.lock);
+  std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
+  TakeLock(hold);
   pool.open[pool.openCount++] = sp;
   AnnounceChange();
   for (;;) {
@@ -364,11 +420,11 @@ void WorkOnSplit(SearchState* s, SplitPoint* sp) {
       continue;
     }
     if (s->live) {  // the master keeps asking the clock and the front end
-      int seen = pool.changes;
+      unsigned seen = pool.changes.load(std::memory_order_relaxed);
       hold.unlock();
       int stop = pool.team.callerStops(s);
       if (stop) StopHelpers();
-      hold.lock();
+      TakeLock(hold);
       // A change announced while the lock was let go would wake no one.
       if (stop || pool.changes != seen) continue;
     }
@@ -437,6 +493,16 @@ void HelperMain(int slot) {
   }
 }
 
+// Whether waits watch, as the test hook forces it (0 never, 1 always) or,
+// by default (-1), as the machine's cores allow for count threads.
+int watchingForced = -1;
+
+void SetWatching(int count) {
+  int watches = count <= (int)std::thread::hardware_concurrency();
+  if (watchingForced >= 0) watches = watchingForced;
+  pool.watches.store(watches, std::memory_order_relaxed);
+}
+
 // Starts or ends helpers so that count threads search; no search runs.
 void ResizePool(int count) {
   if (pool.size == 0) {
@@ -466,6 +532,7 @@ void ResizePool(int count) {
     }
   }
   pool.size = count;
+  SetWatching(count);
 }
 
 }  // namespace
@@ -487,6 +554,12 @@ void StartSearchThreads(int count) {
   if (searchesOpen > 0) return;
   SetSearchThreads(count);
   ResizePool(searchThreads);
+}
+
+void ForceWatching(int watch) {
+  if (searchesOpen > 0) return;
+  watchingForced = watch;
+  SetWatching(pool.size);
 }
 
 void ResetThreadTimes() {
@@ -566,12 +639,13 @@ long long HelperNodes() {
 }
 
 int NeverSplits(int depth) {
-  return depth < (pool.size <= 2 ? PAIR_SPLIT_MIN_DEPTH : TEAM_SPLIT_MIN_DEPTH);
+  return depth < SPLIT_MIN_DEPTH;
 }
 
-int ShouldSplit(const SearchState* s, int depth) {
+int ShouldSplit(const SearchState* s, int depth, long long nodesPerMove) {
   if (NeverSplits(depth) || pool.members[s->slot]->splitCount >= MAX_SPLITS)
     return 0;
+  if (nodesPerMove < SPLIT_MIN_NODES_PER_MOVE) return 0;
   return pool.idle.load(std::memory_order_relaxed) > 0;
 }
 

@@ -165,10 +165,11 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
   int leaves = depth == 1 && siq >= 0;  // the children are scored where they stand
   LeafContext context;
   if (leaves) ReadLeafContext(game, &context);
+  long long nodesBefore = s->nodes;
   for (int i = 0;; i++) {
     if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
     // Once the first move has set the bound, idle threads may share the rest.
-    if (i > 0 && s->helped && ShouldSplit(s, depth))
+    if (i > 0 && s->helped && ShouldSplit(s, depth, (s->nodes - nodesBefore) / i))
       return SearchRestTogether(s, game, depth, alpha, beta, best, list, i, n, &stream);
     s->nodes++;
     if (best > alpha) alpha = best;

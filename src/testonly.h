@@ -21,4 +21,9 @@ int SMove(const Game* game, const Move* move);
 // nullptr (a harness's fake clock follows it).
 const MoveBudget* PlanInForce();
 
+// parallel: whether the threads of a search watch for a change a while
+// before they sleep: 1 always, 0 never, -1 when every thread has a core of
+// its own (the default). Not while a search runs.
+void ForceWatching(int watch);
+
 #endif

@@ -17,6 +17,7 @@
 #include "helpers.h"
 #include "parallel.h"
 #include "search.h"
+#include "testonly.h"
 
 namespace {
 
@@ -275,14 +276,24 @@ std::string FenOf(const BenchPosition& p) {
 
 class ParallelSearch : public testing::Test {
  protected:
-  void TearDown() override { SetSearchThreads(1); }
+  void TearDown() override {
+    ForceWatching(-1);
+    SetSearchThreads(1);
+  }
 };
 
+// Threads wait for one another by watching a while and then sleeping when
+// each has a core, by sleeping at once when they outnumber the cores: both
+// ways of waiting, whatever this machine's cores, must lose no change.
 TEST_F(ParallelSearch, BenchPositionsGiveTheOneThreadResultsOnEveryThreadCount) {
   std::vector<Job> jobs;
   for (const BenchPosition& p : BenchPositions())
     jobs.push_back({FenOf(p), std::max(1, p.depth - kDepthCut), p.siq});
-  ExpectSameOnEveryThreadCount(jobs);
+  for (int watch : {1, 0}) {
+    SCOPED_TRACE(watch ? "threads watch before they sleep" : "threads sleep at once");
+    ForceWatching(watch);
+    ExpectSameOnEveryThreadCount(jobs);
+  }
 }
 
 TEST_F(ParallelSearch, RandomGamePositionsGiveTheOneThreadResultsOnEveryThreadCount) {
