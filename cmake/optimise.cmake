@@ -10,8 +10,10 @@
 # same compiled functions, without the whole-program pass each link would
 # otherwise repeat). Results never depend on it: only the speed does.
 #
-# It is on for g++ Release builds on the machine that runs them; sanitizer,
-# fuzzing and cross builds stay plain, and VELMO_OPTIMISE=OFF turns it off.
+# It is on for g++ Release builds, native or cross with an emulator that runs
+# the training (the Windows build runs it under wine); sanitizer and fuzzing
+# builds, and cross builds without an emulator, stay plain, and
+# VELMO_OPTIMISE=OFF turns it off.
 option(VELMO_OPTIMISE "Release build with link-time and profile-guided optimisation (g++)" ON)
 # What the tests link with: the plain code of the library's objects.
 set(VELMO_PLAIN_LINK "")
@@ -30,7 +32,8 @@ if(VELMO_PROFILE_GENERATE)
 endif()
 
 if(NOT VELMO_OPTIMISE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release"
-   OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CROSSCOMPILING
+   OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   OR (CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
    OR VELMO_SANITIZE OR VELMO_TSAN OR VELMO_FUZZ)
   return()
 endif()
@@ -41,14 +44,21 @@ set(VELMO_PROFILE_STAMP ${VELMO_PROFILE_DIR}/made)
 # The training runs: every bench position to its depth, on one thread and on
 # two (the shared search's own code), and the two speed tests' loops (the
 # move-text path and the leaf scoring).
-set(VELMO_PROFILE_BENCH ${VELMO_PROFILE_BUILD}/velmo_bench)
+# A cross build's counting copy is built with the same toolchain and run by
+# its emulator.
+set(VELMO_PROFILE_BENCH ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ${VELMO_PROFILE_BUILD}/velmo_bench${CMAKE_EXECUTABLE_SUFFIX})
+set(VELMO_PROFILE_TOOLCHAIN -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+if(CMAKE_TOOLCHAIN_FILE)
+  set(VELMO_PROFILE_TOOLCHAIN -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+endif()
 cmake_host_system_information(RESULT VELMO_PROFILE_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
 file(GLOB VELMO_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
 add_custom_command(
   OUTPUT ${VELMO_PROFILE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELMO_PROFILE_DIR}
   COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${VELMO_PROFILE_BUILD}
-          -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+          -DCMAKE_BUILD_TYPE=Release ${VELMO_PROFILE_TOOLCHAIN}
           -DBUILD_TESTING=OFF -DVELMO_OPTIMISE=OFF -DVELMO_DATA_DIR=${VELMO_DATA_DIR}
           -DVELMO_PROFILE_GENERATE=${VELMO_PROFILE_DIR} > ${CMAKE_BINARY_DIR}/profile-build.log
   COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS

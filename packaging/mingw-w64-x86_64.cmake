@@ -10,3 +10,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# wine runs the optimised build's training of its profile (see
+# cmake/optimise.cmake); without it the build stays plain. WINEDEBUG keeps
+# wine's own notes out of the build's output.
+find_program(VELMO_WINE wine)
+if(VELMO_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${VELMO_WINE})
+endif()
