@@ -17,6 +17,7 @@
 #include "line.h"
 #include "movestream.h"
 #include "searchstate.h"
+#include "testonly.h"
 #include "threadlimit.h"
 
 namespace {
