@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "boardcore.h"
 #include "game.h"
@@ -506,45 +509,88 @@ int Advance(const Game* game, MoveStream* s, Sink* out, int oneChunk) {
   return end == kFirstOnlyStored;
 }
 
-// The codes of a list's sixteen entries, one byte each, in two words. The
-// entries are three bytes each, so every third byte of the list is a code: a
-// word read at entry i holds the codes of i, i + 1 and i + 2 in its bytes 0,
-// 3 and 6, which one multiplication gathers into bytes 5, 6 and 7 (the
-// partial products below byte 5 never carry into it).
+// A set of a list's entries beyond the king's, as the bits 3 * i of entry i:
+// each bit's number is the byte offset of its entry's code in the list.
+typedef uint64_t EntryBytes;
+constexpr EntryBytes kEntryCodeBytes = 0x249249249249ULL & ~EntryBytes(1);
+
+// The portable way to find them. The codes of a list's sixteen entries, one
+// byte each, in two words: the entries are three bytes each, so every third
+// byte of the list is a code, and a word read at entry i holds the codes of
+// i, i + 1 and i + 2 in its bytes 0, 3 and 6, which one multiplication
+// gathers into bytes 5, 6 and 7 (the partial products below byte 5 never
+// carry into it).
 static_assert(sizeof(PieceEntry) == 3, "a list entry is its code and its square");
+struct ListCodeWords {
+  uint64_t words[2];
+};
 inline uint64_t ThreeCodes(const PieceEntry* pieces, int first) {
   uint64_t word;
   memcpy(&word, reinterpret_cast<const unsigned char*>(pieces) + 3 * first, sizeof word);
   return ((word & 0x00FF0000FF0000FFULL) * ((1ULL << 40) | (1ULL << 24) | (1ULL << 8))) >> 40;
 }
-inline void ReadListCodes(const PieceEntry* pieces, uint64_t codes[2]) {
+inline ListCodeWords ReadListCodeWords(const PieceEntry* pieces) {
   // Entries 0-2, 3-5, 6-8, 9-11, 12-14 by words; entry 15 ends the list
   // and is read alone, so no word reaches past it.
   uint64_t a = ThreeCodes(pieces, 0), b = ThreeCodes(pieces, 3), c = ThreeCodes(pieces, 6);
   uint64_t d = ThreeCodes(pieces, 9), e = ThreeCodes(pieces, 12);
-  codes[0] = a | b << 24 | c << 48;
-  codes[1] = c >> 16 | d << 8 | e << 32 | (uint64_t)(uint8_t)pieces[15].kind << 56;
+  return {{a | b << 24 | c << 48,
+           c >> 16 | d << 8 | e << 32 | (uint64_t)(uint8_t)pieces[15].kind << 56}};
 }
-
-// The entries beyond the king's whose byte in codes holds code, one bit each.
-inline unsigned EntriesOfCode(const uint64_t codes[2], PieceCode code) {
+inline EntryBytes EntriesOfCodeInWords(const ListCodeWords& codes, PieceCode code) {
   const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
   unsigned entries = 0;
   for (int half = 0; half < 2; half++) {
-    uint64_t x = codes[half] ^ (0x0101010101010101ULL * (uint8_t)code);
+    uint64_t x = codes.words[half] ^ (0x0101010101010101ULL * (uint8_t)code);
     uint64_t zero = ~(((x & low7) + low7) | x | low7);  // 0x80 in each byte that held code
     entries |= (unsigned)(((zero >> 7) * 0x0102040810204080ULL) >> 56) << (8 * half);
   }
-  return entries & ~1u;
+  EntryBytes bytes = 0;
+  for (entries &= ~1u; entries; entries &= entries - 1)
+    bytes |= EntryBytes(1) << (3 * __builtin_ctz(entries));
+  return bytes;
 }
+
+#if defined(__SSE2__)
+// With SSE2 (every x86-64) the list's 48 bytes are compared with a code at
+// once, and the entries' code bytes picked from the result: no gathering.
+struct ListCodes {
+  __m128i parts[3];
+};
+inline ListCodes ReadListCodes(const PieceEntry* pieces) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pieces);
+  ListCodes codes;
+  for (int k = 0; k < 3; k++)
+    codes.parts[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+  return codes;
+}
+inline EntryBytes EntriesOfCode(const ListCodes& codes, PieceCode code) {
+  __m128i wanted = _mm_set1_epi8(code);
+  EntryBytes same = 0;
+  for (int k = 0; k < 3; k++)
+    same |= (EntryBytes)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(codes.parts[k], wanted))
+            << (16 * k);
+  return same & kEntryCodeBytes;
+}
+#else
+typedef ListCodeWords ListCodes;
+inline ListCodes ReadListCodes(const PieceEntry* pieces) {
+  return ReadListCodeWords(pieces);
+}
+inline EntryBytes EntriesOfCode(const ListCodes& codes, PieceCode code) {
+  return EntriesOfCodeInWords(codes, code);
+}
+#endif
 
 // One sliding stage of a whole walk: every entry of the code, in list order.
 template <bool kStraightFamily, class Sink>
 inline int SlidingStage(const Game* game, const MoveStream& s, Sink* out, const PieceEntry* pieces,
-                        unsigned entries, int code) {
+                        EntryBytes entries, int code) {
   for (; entries; entries &= entries - 1) {
-    int at = __builtin_ctz(entries);
-    const PieceEntry& piece = pieces[at];
+    int offset = __builtin_ctzll(entries);  // the entry's, in bytes
+    int at = offset / 3;
+    const PieceEntry& piece = *reinterpret_cast<const PieceEntry*>(
+        reinterpret_cast<const unsigned char*>(pieces) + offset);
     if (SlidingPiece<kStraightFamily>(game, s.facts, out, at, piece.file, piece.rank, code, s.mask))
       return 1;
   }
@@ -557,8 +603,8 @@ struct WholeWalk {
   const PieceEntry* pieces;
   int sign;
   Bitboard own;
-  uint64_t codes[2];
-  unsigned queens;  // both queen stages walk these entries
+  ListCodes codes;
+  EntryBytes queens;  // both queen stages walk these entries
 
   WholeWalk(const Game* game, const MoveStream& s)
       : pieces(s.facts.side == 0 ? game->whitePieces : game->blackPieces),
@@ -567,14 +613,13 @@ struct WholeWalk {
         queens(0) {
     Bitboard sliders =
         own & (game->kindBits[QUEEN - 1] | game->kindBits[ROOK - 1] | game->kindBits[BISHOP - 1]);
-    codes[0] = codes[1] = 0;
     if (!sliders) return;
-    ReadListCodes(pieces, codes);
+    codes = ReadListCodes(pieces);
     if (own & game->kindBits[QUEEN - 1]) queens = EntriesOfCode(codes, (PieceCode)(sign * QUEEN));
   }
 
   // The entries of the side's pieces of kind; none when the kind is not on the board.
-  unsigned Entries(const Game* game, int kind) const {
+  EntryBytes Entries(const Game* game, int kind) const {
     if (kind == QUEEN) return queens;
     if (!(own & game->kindBits[kind - 1])) return 0;
     return EntriesOfCode(codes, (PieceCode)(sign * kind));
@@ -591,7 +636,7 @@ inline int WalkStagesFrom(const Game* game, const MoveStream& s, Sink* out, cons
     constexpr Stage stage = kStageOrder[kStep];
     if constexpr (IsSlidingStage(stage)) {
       constexpr int kind = SlidingKind(stage);
-      unsigned entries = w.Entries(game, kind);
+      EntryBytes entries = w.Entries(game, kind);
       if (entries &&
           SlidingStage<IsStraightStage(stage)>(game, s, out, w.pieces, entries, w.sign * kind))
         return 1;

@@ -358,6 +358,47 @@ TEST(FastPaths, TakingAnEntryClosesUpTheList) {
   }
 }
 
+// The walk finds a slider's entries by their code byte alone: a square's
+// bytes that equal the code, a free entry, a code of the other colour and
+// entry 0 never count. Both ways (the build's and the portable one) must
+// give the entries a plain look at each entry gives.
+TEST(FastPaths, EntriesOfACodeAreTheEntriesHoldingIt) {
+  struct Row {
+    const char* what;
+    std::vector<PieceEntry> list;  // the rest of the sixteen are free
+  };
+  const Row rows[] = {
+      {"start",
+       {{KING, 4, 0},
+        {QUEEN, 3, 0},
+        {ROOK, 0, 0},
+        {ROOK, 7, 0},
+        {KNIGHT, 1, 0},
+        {KNIGHT, 6, 0},
+        {BISHOP, 2, 0},
+        {BISHOP, 5, 0}}},
+      {"squares whose bytes are the codes",
+       {{KING, 5, 5}, {PAWN, 4, 4}, {ROOK, 2, 5}, {PAWN, 5, 2}, {QUEEN, 4, 5}, {BISHOP, 2, 2}}},
+      {"a free entry and a black code among them",
+       {{KING, 0, 0}, {ROOK, 1, 1}, {0, 4, 4}, {-ROOK, 2, 2}, {ROOK, 3, 3}, {-QUEEN, 5, 5}}},
+      {"a code in every entry, entry 0 too", std::vector<PieceEntry>(16, PieceEntry{ROOK, 4, 4})},
+  };
+  for (const Row& row : rows) {
+    PieceEntry list[16] = {};
+    std::copy(row.list.begin(), row.list.end(), list);
+    stages::ListCodes codes = stages::ReadListCodes(list);
+    stages::ListCodeWords words = stages::ReadListCodeWords(list);
+    for (int code = -KING; code <= KING; code++) {
+      stages::EntryBytes plain = 0;
+      for (int i = 1; i < 16; i++)
+        if (list[i].kind == code) plain |= stages::EntryBytes(1) << (3 * i);
+      SCOPED_TRACE(std::string(row.what) + ", code " + std::to_string(code));
+      EXPECT_EQ(stages::EntriesOfCode(codes, (PieceCode)code), plain);
+      EXPECT_EQ(stages::EntriesOfCodeInWords(words, (PieceCode)code), plain);
+    }
+  }
+}
+
 // The search walks the nodes just above its leaves without listing their
 // moves; the listed loops it stands in for must give the same value, node
 // count, last history entry and expected line, for every window and
