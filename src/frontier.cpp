@@ -276,17 +276,24 @@ struct LeafScorer {
   }
   [[gnu::noinline]] void PreparePieceAside() { PreparePieceHere(); }
   [[gnu::always_inline]] void PreparePieceHere() {
+    PieceCode code = game->board[from & 7][from >> 3];
+    PreparePieceOf(code, code > 0 ? code : -code);
+  }
+  // code: the board's on the piece's square, of kind (a constant where the
+  // walk knows it, which folds the tests of kind away).
+  [[gnu::always_inline]] void PreparePieceOf(PieceCode code, int pieceKind) {
     prepared = 1;
     fromFile = from & 7;
-    moving = game->board[fromFile][from >> 3];
-    kind = moving > 0 ? moving : -moving;
-    plain = kind >= PAWN && kind <= KING;
+    moving = code;
+    kind = pieceKind;
+    plain = pieceKind >= PAWN && pieceKind <= KING;
     if (!plain) return;
-    pieceLost = RightsLost(game->sideToMove == 0, kind, fromFile, 0, 0, 0) & context->heldRights;
+    pieceLost =
+        RightsLost(game->sideToMove == 0, pieceKind, fromFile, 0, 0, 0) & context->heldRights;
     movingValues = kBalance.values[moving + KING];
     pieceBase = context->baseTotal - movingValues[from] + CastlingShift(pieceLost);
     if (!kWithMoves) return;
-    checking = context->checkSquares[kind - 1];
+    checking = context->checkSquares[pieceKind - 1];
     if ((context->discoverers >> from) & 1) checking |= ~kAttack.line[context->nextKing][from];
   }
 
@@ -405,12 +412,15 @@ struct LeafScorer {
   // taken at once, and only the other moves are scored one by one. best ends
   // as the walk in order would leave it, and so does the count, as long as
   // no quiet move reaches beta; when one may, the piece is walked in order.
-  template <class Order>
-  int PieceMoves(int ff, int fr, Bitboard targets) {
+  template <class Order, int kKind>
+  int PieceMoves(int ff, int fr, Bitboard targets, PieceCode code) {
+    static_assert(kKind >= BISHOP && kKind <= QUEEN, "only sliders and knights come whole");
     if constexpr (kWithMoves) {
       int n = CountSquares(targets);
-      if (!prepared) PreparePiece();
-      if (plain && kind != KING && count + n <= MOVE_LIST_SIZE) {
+      // Every slider and knight that comes here has moves to score: prepared
+      // in line, unlike the pawns and the king, which come by Add.
+      if (!prepared) PreparePieceOf(code, kKind);
+      if (count + n <= MOVE_LIST_SIZE) {
         Bitboard empty = ~(game->colourBits[0] | game->colourBits[1]);
         Bitboard known = targets & empty & ~checking & context->quietKeepsFreeMover;
         if (!known) return PieceMovesAtOnce<Order>(ff, fr, targets, known, n);

@@ -149,7 +149,9 @@ inline int CountBefore(int from, Bitboard targets, int to) {
 
 // A receiver that takes the targets of a whole piece at once, in an order
 // the walk names, declares kTakesWholePieces and has
-// PieceMoves<Order>(ff, fr, targets), which returns 1 to stop the walk.
+// PieceMoves<Order, kKind>(ff, fr, targets, code), kKind and code being the
+// piece's as the board has it; it returns 1 to stop the walk. Only the whole
+// walk hands pieces over so, knowing each stage's kind.
 template <class Sink>
 concept TakesWholePieces = requires { Sink::kTakesWholePieces; };
 
@@ -175,8 +177,9 @@ template <class F, class Sink>
 
 // The moves of the sliding piece of list entry on (ff, fr) along its
 // family's four rays in order. mask limits the targets (the capture list
-// keeps only enemy pieces).
-template <bool kStraightFamily, class Sink>
+// keeps only enemy pieces). kKind is the piece's kind where the walk knows
+// it at compile time, else 0.
+template <bool kStraightFamily, int kKind, class Sink>
 int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int entry, int ff, int fr,
                  int kind, Bitboard mask) {
   using F = Family<kStraightFamily>;
@@ -191,7 +194,8 @@ int SlidingPiece(const Game* game, const NodeFacts& facts, Sink* out, int entry,
   if (!reached) return 0;  // the usual answer for a capture list
   if constexpr (kLate) out->BeginPiece(ff, fr, entry);
   if constexpr (TakesWholePieces<Sink>)
-    return out->template PieceMoves<RayOrder<kStraightFamily>>(ff, fr, reached);
+    return out->template PieceMoves<RayOrder<kStraightFamily>, kKind>(ff, fr, reached,
+                                                                      (PieceCode)kind);
   return RayMoves<F::rays[0]>(out, ff, fr, from, reached) ||
          RayMoves<F::rays[1]>(out, ff, fr, from, reached) ||
          RayMoves<F::rays[2]>(out, ff, fr, from, reached) ||
@@ -253,10 +257,11 @@ struct JumpOrder {
 };
 
 template <class Sink>
-int KnightMoves(Sink* out, int ff, int fr, Bitboard allowed) {
+int KnightMoves(Sink* out, int ff, int fr, Bitboard allowed, PieceCode code) {
   Bitboard reached = kAttack.knight[SquareOf(ff, fr)] & allowed;
   if (!reached) return 0;
-  if constexpr (TakesWholePieces<Sink>) return out->template PieceMoves<JumpOrder>(ff, fr, reached);
+  if constexpr (TakesWholePieces<Sink>)
+    return out->template PieceMoves<JumpOrder, KNIGHT>(ff, fr, reached, code);
   for (const auto& j : kKnightJumps) {
     int tf = ff + j[0], tr = fr + j[1];
     if (OnBoard(tf, tr) && (allowed & Bit(SquareOf(tf, tr))) && out->Add(ff, fr, tf, tr, 0))
@@ -382,7 +387,7 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
       return 0;
     if constexpr (kLate) out->BeginPiece(f, r, entry);
     return kind == sign * PAWN ? PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly)
-                               : KnightMoves(out, f, r, allowed);
+                               : KnightMoves(out, f, r, allowed, kind);
   }
   if constexpr (kLate) out->BeginPiece(f, r, entry);
   return PawnOrKnightMovesFully(game, s, out, piece);  // a list that disagrees with the board
@@ -443,7 +448,7 @@ StageEnd SlidingEntries(const Game* game, const NodeFacts& facts, Sink* out, int
     int at = (*entry)++;
     const PieceEntry& piece = pieces[at];
     if (piece.kind != kind) continue;
-    if (SlidingPiece<kStraightFamily>(game, facts, out, at, piece.file, piece.rank, kind, mask))
+    if (SlidingPiece<kStraightFamily, 0>(game, facts, out, at, piece.file, piece.rank, kind, mask))
       return kFirstOnlyStored;
     if (oneChunk && out->Count() > start) return kChunkHanded;
   }
@@ -582,8 +587,8 @@ inline EntryBytes EntriesOfCode(const ListCodes& codes, PieceCode code) {
 }
 #endif
 
-// One sliding stage of a whole walk: every entry of the code, in list order.
-template <bool kStraightFamily, class Sink>
+// One sliding stage of a whole walk: every entry of the code, of kind kKind, in list order.
+template <bool kStraightFamily, int kKind, class Sink>
 inline int SlidingStage(const Game* game, const MoveStream& s, Sink* out, const PieceEntry* pieces,
                         EntryBytes entries, int code) {
   for (; entries; entries &= entries - 1) {
@@ -591,7 +596,8 @@ inline int SlidingStage(const Game* game, const MoveStream& s, Sink* out, const 
     int at = offset / 3;
     const PieceEntry& piece = *reinterpret_cast<const PieceEntry*>(
         reinterpret_cast<const unsigned char*>(pieces) + offset);
-    if (SlidingPiece<kStraightFamily>(game, s.facts, out, at, piece.file, piece.rank, code, s.mask))
+    if (SlidingPiece<kStraightFamily, kKind>(game, s.facts, out, at, piece.file, piece.rank, code,
+                                             s.mask))
       return 1;
   }
   return 0;
@@ -637,8 +643,8 @@ inline int WalkStagesFrom(const Game* game, const MoveStream& s, Sink* out, cons
     if constexpr (IsSlidingStage(stage)) {
       constexpr int kind = SlidingKind(stage);
       EntryBytes entries = w.Entries(game, kind);
-      if (entries &&
-          SlidingStage<IsStraightStage(stage)>(game, s, out, w.pieces, entries, w.sign * kind))
+      if (entries && SlidingStage<IsStraightStage(stage), kind>(game, s, out, w.pieces, entries,
+                                                                w.sign * kind))
         return 1;
     } else if constexpr (stage == kPawnsAndKnights) {
       // The walk of pawns and knights ends at the first free entry.
