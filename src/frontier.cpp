@@ -415,11 +415,11 @@ struct LeafScorer {
   template <class Order, int kKind>
   int PieceMoves(int ff, int fr, Bitboard targets, PieceCode code) {
     static_assert(kKind >= BISHOP && kKind <= QUEEN, "only sliders and knights come whole");
+    // Every slider and knight that comes here has moves to score: prepared
+    // in line, unlike the pawns and the king, which come by Add.
+    if (!prepared) PreparePieceOf(code, kKind);
     if constexpr (kWithMoves) {
       int n = CountSquares(targets);
-      // Every slider and knight that comes here has moves to score: prepared
-      // in line, unlike the pawns and the king, which come by Add.
-      if (!prepared) PreparePieceOf(code, kKind);
       if (count + n <= MOVE_LIST_SIZE) {
         Bitboard empty = ~(game->colourBits[0] | game->colourBits[1]);
         Bitboard known = targets & empty & ~checking & context->quietKeepsFreeMover;
