@@ -34,11 +34,8 @@ static inline int KindIndex(PieceCode code) {
   return kind >= PAWN && kind <= KING ? kind - 1 : -1;
 }
 
-// PlayOnCopy for every move, castling, promotion and en passant included.
-// Every value is read from the parent, which the caller has not just written,
-// and the child is only written.
-[[gnu::noinline]] static void PlayAnyOnCopy(const Game* parent, const Move& move, Game* child,
-                                            Move* history) {
+[[gnu::noinline]] void PlayAnyOnCopy(const Game* parent, const Move& move, Game* child,
+                                     Move* history) {
   *child = *parent;
   int white = parent->sideToMove == 0;
   const PieceEntry* ownBefore = white ? parent->whitePieces : parent->blackPieces;
@@ -138,86 +135,10 @@ static inline int KindIndex(PieceCode code) {
   child->sideToMove = (int8_t)(white ? 1 : 0);
 }
 
-// The entry of the mover's list that holds the moving piece: hint when the
-// caller knows it and it holds the piece, else the list's first such entry.
-static inline int MoverEntry(const PieceEntry* own, PieceCode moving, int ff, int fr, int hint) {
-  if (hint >= 0 && own[hint].kind == moving && own[hint].file == ff && own[hint].rank == fr)
-    return hint;
-  return FindEntry(own, moving, ff, fr);
-}
-
-// PlayOnCopy with the mover's entry perhaps known (hint, or -1).
-[[gnu::always_inline]] static inline void PlayFromEntry(const Game* parent, const Move& move,
-                                                        int hint, Game* child, Move* history) {
-  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
-  PieceCode moving = parent->board[ff][fr];
-  PieceCode target = parent->board[tf][tr];
-  int kind = moving > 0 ? moving : -moving;
-  if (IsSpecialMove(kind, target, ff, tf, tr)) {
-    PlayAnyOnCopy(parent, move, child, history);
-    return;
-  }
-  int white = parent->sideToMove == 0;
-  const PieceEntry* ownBefore = white ? parent->whitePieces : parent->blackPieces;
-  int i = MoverEntry(ownBefore, moving, ff, fr, hint);
-  if (i < 0) {  // the general path reports it, from a copy when the records are one
-    Game before = *parent;
-    PlayAnyOnCopy(&before, move, child, history);
-    return;
-  }
-  // Below, every field of the parent is read before the same field of the
-  // child is written, so MakeMove may pass one record as both.
-  if (child != parent) *child = *parent;
-  PieceEntry* own = white ? child->whitePieces : child->blackPieces;
-  own[i].file = (uint8_t)tf;
-  own[i].rank = (uint8_t)tr;
-  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
-  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
-  int mover = moving > 0 ? 0 : 1;
-  child->board[ff][fr] = 0;
-  child->board[tf][tr] = moving;
-  int32_t balance = parent->materialBalance + kBalance.values[moving + KING][to] -
-                    kBalance.values[moving + KING][from];
-  if (target == 0) {
-    child->colourBits[mover] = parent->colourBits[mover] ^ path;
-    child->kindBits[kind - 1] = parent->kindBits[kind - 1] ^ path;
-  } else {
-    Bitboard kept = ~(Bitboard(1) << to);
-    int taken = (target > 0 ? target : -target) - 1;
-    child->colourBits[mover] = parent->colourBits[mover] ^ path;
-    child->colourBits[1 - mover] = parent->colourBits[1 - mover] & kept;
-    if (taken == kind - 1) {
-      child->kindBits[taken] = (parent->kindBits[taken] & kept) ^ path;
-    } else {
-      child->kindBits[taken] = parent->kindBits[taken] & kept;
-      child->kindBits[kind - 1] = parent->kindBits[kind - 1] ^ path;
-    }
-    balance -= kBalance.values[target + KING][to];
-  }
-  child->materialBalance = balance;
-  int lost = RightsLost(white, kind, ff, target, tf, tr);
-  if (lost) TakeRights(parent, child, lost);
-  child->epFile = (int8_t)(kind == PAWN && (tr - fr == 2 || fr - tr == 2) ? tf : -1);
-  child->ply = parent->ply + 1;
-  // The history has room for every line we play; never write past it.
-  if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
-  child->sideToMove = (int8_t)(white ? 1 : 0);
-  // The taken piece leaves its list last: no other value is needed across
-  // the list's shift, which keeps the common path's values in registers.
-  if (target != 0) {
-    const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
-    int j = FindEntry(enemyBefore, target, tf, tr);
-    if (j < 0)
-      InternalError(kMoveError, "makemove", white ? kWhiteCaptureMissing : kBlackCaptureMissing);
-    TakeEntry(enemyBefore, white ? child->blackPieces : child->whitePieces, j);
-  }
-}
-
 void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history) {
   PlayFromEntry(parent, move, -1, child, history);
 }
 
-void PlayStreamedOnCopy(const Game* parent, const Move& move, int entry, Game* child,
-                        Move* history) {
-  PlayFromEntry(parent, move, entry, child, history);
+[[noreturn]] void CaptureEntryMissing(int white) {
+  InternalError(kMoveError, "makemove", white ? kWhiteCaptureMissing : kBlackCaptureMissing);
 }

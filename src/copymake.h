@@ -92,6 +92,87 @@ inline int IsSpecialMoveOn(const Game* game, const Move& move) {
                        move.from.file, move.to.file, move.to.rank);
 }
 
+// PlayOnCopy for every move, castling, promotion and en passant included.
+// Every value is read from the parent, which the caller has not just written,
+// and the child is only written.
+void PlayAnyOnCopy(const Game* parent, const Move& move, Game* child, Move* history);
+// Reports a capture whose piece is not in the taken side's list, and ends the program.
+[[noreturn]] void CaptureEntryMissing(int white);
+
+// The entry of the mover's list that holds the moving piece: hint when the
+// caller knows it and it holds the piece, else the list's first such entry.
+inline int MoverEntry(const PieceEntry* own, PieceCode moving, int ff, int fr, int hint) {
+  if (hint >= 0 && own[hint].kind == moving && own[hint].file == ff && own[hint].rank == fr)
+    return hint;
+  return FindEntry(own, moving, ff, fr);
+}
+
+// PlayOnCopy with the mover's entry perhaps known (hint, or -1).
+[[gnu::always_inline]] inline void PlayFromEntry(const Game* parent, const Move& move, int hint,
+                                                 Game* child, Move* history) {
+  int ff = move.from.file, fr = move.from.rank, tf = move.to.file, tr = move.to.rank;
+  PieceCode moving = parent->board[ff][fr];
+  PieceCode target = parent->board[tf][tr];
+  int kind = moving > 0 ? moving : -moving;
+  if (IsSpecialMove(kind, target, ff, tf, tr)) {
+    PlayAnyOnCopy(parent, move, child, history);
+    return;
+  }
+  int white = parent->sideToMove == 0;
+  const PieceEntry* ownBefore = white ? parent->whitePieces : parent->blackPieces;
+  int i = MoverEntry(ownBefore, moving, ff, fr, hint);
+  if (i < 0) {  // the general path reports it, from a copy when the records are one
+    Game before = *parent;
+    PlayAnyOnCopy(&before, move, child, history);
+    return;
+  }
+  // Below, every field of the parent is read before the same field of the
+  // child is written, so MakeMove may pass one record as both.
+  if (child != parent) *child = *parent;
+  PieceEntry* own = white ? child->whitePieces : child->blackPieces;
+  own[i].file = (uint8_t)tf;
+  own[i].rank = (uint8_t)tr;
+  int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
+  Bitboard path = (Bitboard(1) << from) | (Bitboard(1) << to);
+  int mover = moving > 0 ? 0 : 1;
+  child->board[ff][fr] = 0;
+  child->board[tf][tr] = moving;
+  int32_t balance = parent->materialBalance + kBalance.values[moving + KING][to] -
+                    kBalance.values[moving + KING][from];
+  if (target == 0) {
+    child->colourBits[mover] = parent->colourBits[mover] ^ path;
+    child->kindBits[kind - 1] = parent->kindBits[kind - 1] ^ path;
+  } else {
+    Bitboard kept = ~(Bitboard(1) << to);
+    int taken = (target > 0 ? target : -target) - 1;
+    child->colourBits[mover] = parent->colourBits[mover] ^ path;
+    child->colourBits[1 - mover] = parent->colourBits[1 - mover] & kept;
+    if (taken == kind - 1) {
+      child->kindBits[taken] = (parent->kindBits[taken] & kept) ^ path;
+    } else {
+      child->kindBits[taken] = parent->kindBits[taken] & kept;
+      child->kindBits[kind - 1] = parent->kindBits[kind - 1] ^ path;
+    }
+    balance -= kBalance.values[target + KING][to];
+  }
+  child->materialBalance = balance;
+  int lost = RightsLost(white, kind, ff, target, tf, tr);
+  if (lost) TakeRights(parent, child, lost);
+  child->epFile = (int8_t)(kind == PAWN && (tr - fr == 2 || fr - tr == 2) ? tf : -1);
+  child->ply = parent->ply + 1;
+  // The history has room for every line we play; never write past it.
+  if (child->ply > 0 && child->ply < HISTORY_SIZE) history[child->ply] = move;
+  child->sideToMove = (int8_t)(white ? 1 : 0);
+  // The taken piece leaves its list last: no other value is needed across
+  // the list's shift, which keeps the common path's values in registers.
+  if (target != 0) {
+    const PieceEntry* enemyBefore = white ? parent->blackPieces : parent->whitePieces;
+    int j = FindEntry(enemyBefore, target, tf, tr);
+    if (j < 0) CaptureEntryMissing(white);
+    TakeEntry(enemyBefore, white ? child->blackPieces : child->whitePieces, j);
+  }
+}
+
 // Copies parent into child and plays move on child; history receives the
 // move at the child's ply. An ordinary move (not IsSpecialMoveOn) may be
 // played with child and parent one record. A search passes the history of
@@ -100,7 +181,10 @@ void PlayOnCopy(const Game* parent, const Move& move, Game* child, Move* history
 // PlayOnCopy for a move of the piece in entry of the mover's list, as the
 // move stream names it (MoveStream::piece), which spares the look-up; an
 // entry that does not hold the moving piece, or -1, is looked up as ever.
-void PlayStreamedOnCopy(const Game* parent, const Move& move, int entry, Game* child,
-                        Move* history);
+// In line: the search's one copy-make per node.
+inline void PlayStreamedOnCopy(const Game* parent, const Move& move, int entry, Game* child,
+                               Move* history) {
+  PlayFromEntry(parent, move, entry, child, history);
+}
 
 #endif
