@@ -424,11 +424,18 @@ struct LeafScorer {
         Bitboard empty = ~(game->colourBits[0] | game->colourBits[1]);
         Bitboard known = targets & empty & ~checking & context->quietKeepsFreeMover;
         if (!known) return PieceMovesAtOnce<Order>(ff, fr, targets, known, n);
-        int top = context->moverSign * (pieceBase + BestSquareValue(moving, known));
-        if (top < beta) {
+        // When even the piece's best square stays at or below best (itself
+        // below beta), the known moves change nothing: no square to find.
+        int ceiling = context->moverSign * (pieceBase + kValueTiers.values[moving + KING][0]);
+        if (ceiling > best) {
+          int top = context->moverSign * (pieceBase + BestSquareValue(moving, known));
+          if (top >= beta)
+            return Order::Each(from, targets,
+                               [&](int to) { return Add(ff, fr, to & 7, to >> 3, 0); });
           if (top > best) best = top;
-          return PieceMovesAtOnce<Order>(ff, fr, targets, known, n);
         }
+        if (!(targets & ~known)) return TookEveryMove<Order>(targets, n);  // nothing else to score
+        return PieceMovesAtOnce<Order>(ff, fr, targets, known, n);
       }
     }
     return Order::Each(from, targets, [&](int to) { return Add(ff, fr, to & 7, to >> 3, 0); });
@@ -453,6 +460,12 @@ struct LeafScorer {
       lastOf = nullptr;
       return 1;
     }
+    return TookEveryMove<Order>(targets, n);
+  }
+
+  // Counts the piece's n moves to targets as walked, none reaching beta.
+  template <class Order>
+  int TookEveryMove(Bitboard targets, int n) {
     count += n;
     lastFrom = from;
     lastTargets = targets;
