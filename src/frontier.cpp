@@ -437,8 +437,27 @@ struct LeafScorer {
         if (!(targets & ~known)) return TookEveryMove<Order>(targets, n);  // nothing else to score
         return PieceMovesAtOnce<Order>(ff, fr, targets, known, n);
       }
+      return Order::Each(from, targets, [&](int to) { return Add(ff, fr, to & 7, to >> 3, 0); });
+    } else {
+      return Order::Each(from, targets, [&](int to) { return AddPieceMove(ff, fr, to); });
     }
-    return Order::Each(from, targets, [&](int to) { return Add(ff, fr, to & 7, to >> 3, 0); });
+  }
+
+  // Add for a prepared slider or knight in the capture search, in line: its
+  // moves need none of QuickValue's tests for pawns and kings.
+  int AddPieceMove(int ff, int fr, int to) {
+    if (count >= MOVE_LIST_SIZE) return 0;  // as a full list drops the rest
+    count++;
+    int tf = to & 7, tr = to >> 3;
+    lastMove = {{(uint8_t)ff, (uint8_t)fr}, {(uint8_t)tf, (uint8_t)tr}, 0};
+    PieceCode target = game->board[tf][tr];
+    int targetTerms = 0;
+    int value;
+    if (target == 0 || TakenTerms(target, tf, tr, &targetTerms))
+      value = context->moverSign * (pieceBase + targetTerms + movingValues[to]);
+    else value = FullValue(lastMove);
+    if (value > best) best = value;
+    return best >= beta;
   }
 
   // The rest of PieceMoves once best holds the known moves' best.
