@@ -297,6 +297,9 @@ struct LeafScorer {
     if ((context->discoverers >> from) & 1) checking |= ~kAttack.line[context->nextKing][from];
   }
 
+  // The board holds the pawn code for the piece begun: prepared here.
+  void PawnAgrees(PieceCode code) { PreparePieceOf(code, PAWN); }
+
   // How the castling terms, White's view, change when the held rights lost go.
   static int CastlingShift(int lost) { return kCastlingLoss.byLost[lost & 15]; }
 

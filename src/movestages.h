@@ -151,7 +151,8 @@ inline int CountBefore(int from, Bitboard targets, int to) {
 // the walk names, declares kTakesWholePieces and has
 // PieceMoves<Order, kKind>(ff, fr, targets, code), kKind and code being the
 // piece's as the board has it; it returns 1 to stop the walk. Only the whole
-// walk hands pieces over so, knowing each stage's kind.
+// walk hands pieces over so, knowing each stage's kind. Such a receiver also
+// has PawnAgrees(code), told before a pawn's moves that the board holds it.
 template <class Sink>
 concept TakesWholePieces = requires { Sink::kTakesWholePieces; };
 
@@ -386,8 +387,9 @@ int PawnOrKnightMoves(const Game* game, const MoveStream& s, Sink* out, const Pi
         !(kAttack.pawnAttackers[1 - s.facts.side][SquareOf(f, r)] & allowed))
       return 0;
     if constexpr (kLate) out->BeginPiece(f, r, entry);
-    return kind == sign * PAWN ? PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly)
-                               : KnightMoves(out, f, r, allowed, kind);
+    if (kind != sign * PAWN) return KnightMoves(out, f, r, allowed, kind);
+    if constexpr (TakesWholePieces<Sink>) out->PawnAgrees(kind);
+    return PawnMoves(game, s.facts, out, f, r, allowed, s.capturesOnly);
   }
   if constexpr (kLate) out->BeginPiece(f, r, entry);
   return PawnOrKnightMovesFully(game, s, out, piece);  // a list that disagrees with the board
