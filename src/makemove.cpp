@@ -102,7 +102,7 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDep
     long long nodesBefore = search->nodes;
     for (int i = 0; i < n; i++) {
       if (search->helped && i >= RootMovesAlone(search) &&
-          ShouldSplit(search, depth, (search->nodes - nodesBefore) / i)) {
+          ShouldSplit(search, depth, i, search->nodes - nodesBefore)) {
         RootProgress root = {scores, best, bestIndex, line, lineLength};
         SearchRootTogether(search, game, depth, moves, n, i, &root);
         best = root.best;

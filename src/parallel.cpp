@@ -177,7 +177,7 @@ int searchesOpen = 0;
 
 // Wakes the threads waiting for a change; called with the lock held.
 void AnnounceChange() {
-  pool.changes.store(pool.changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  pool.changes.fetch_add(1, std::memory_order_release);
   if (pool.sleepers > 0) pool.changed.notify_all();
 }
 
@@ -643,11 +643,11 @@ int NeverSplits(int depth) {
   return depth < SPLIT_MIN_DEPTH;
 }
 
-int ShouldSplit(const SearchState* s, int depth, long long nodesPerMove) {
+int ShouldSplit(const SearchState* s, int depth, int movesDone, long long movesNodes) {
   if (NeverSplits(depth) || pool.members[s->slot]->splitCount >= MAX_SPLITS)
     return 0;
-  if (nodesPerMove < SPLIT_MIN_NODES_PER_MOVE) return 0;
-  return pool.idle.load(std::memory_order_relaxed) > 0;
+  return pool.idle.load(std::memory_order_relaxed) > 0 &&
+         movesNodes >= SPLIT_MIN_NODES_PER_MOVE * movesDone;
 }
 
 void EnterChild(SearchState* s, int depth, int index) {

@@ -64,9 +64,9 @@ void ReleaseHelpers(SearchState* master);
 // The helpers' nodes counted so far in the running search.
 long long HelperNodes();
 
-// Whether a node of this depth, whose moves searched so far took
-// nodesPerMove each on average, should hand its later moves to idle helpers.
-int ShouldSplit(const SearchState* s, int depth, long long nodesPerMove);
+// Whether a node of this depth, whose movesDone moves searched so far took
+// movesNodes nodes, should hand its later moves to idle helpers.
+int ShouldSplit(const SearchState* s, int depth, int movesDone, long long movesNodes);
 // Whether a node of this depth, and so every node below it, keeps all its
 // moves whatever the team does: such a node need not list them.
 int NeverSplits(int depth);

@@ -169,7 +169,7 @@ int AlphaBeta(SearchState* s, const Game* game, int depth, int alpha, int beta) 
   for (int i = 0;; i++) {
     if (i == n && (n = NextMoves(game, &stream, list, n)) == i) break;
     // Once the first move has set the bound, idle threads may share the rest.
-    if (i > 0 && s->helped && ShouldSplit(s, depth, (s->nodes - nodesBefore) / i))
+    if (i > 0 && s->helped && ShouldSplit(s, depth, i, s->nodes - nodesBefore))
       return SearchRestTogether(s, game, depth, alpha, beta, best, list, i, n, &stream);
     s->nodes++;
     if (best > alpha) alpha = best;
