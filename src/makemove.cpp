@@ -64,6 +64,16 @@ static void ReportIteration(const SearchState* search, int depth, int best, int6
   search->listener.iterationDone(report);
 }
 
+// Whether the iteration after this one will most likely be searched: one is
+// left before the depth limit, and the time spent so far is at most half of
+// what lets a new iteration begin. Threads with nothing else to do may then
+// start its first move early.
+static int NextIterationLikely(const SearchState* search, int depth, int maxDepth) {
+  const MoveBudget& plan = search->clock.plan;
+  double beginsUntilMs = plan.shareSeconds * 1000 / SOFT_STOP_PARTS;
+  return depth < DepthCap(plan, maxDepth) && SearchClockMs(&search->clock) * 2 <= beginsUntilMs;
+}
+
 int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDepth) {
   Game lGame;
   LineTable table;
@@ -104,7 +114,8 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDep
       if (search->helped && i >= RootMovesAlone(search) &&
           ShouldSplit(search, depth, i, search->nodes - nodesBefore)) {
         RootProgress root = {scores, best, bestIndex, line, lineLength};
-        SearchRootTogether(search, game, depth, moves, n, i, &root);
+        int next = NextIterationLikely(search, depth, maxDepth) ? depth + 1 : 0;
+        SearchRootTogether(search, game, depth, moves, n, i, &root, next);
         best = root.best;
         bestIndex = root.bestIndex;
         lineLength = root.lineLength;
@@ -112,6 +123,16 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDep
       }
       summary.rootIndex = i;
       summary.rootMove = moves[i];
+      if (i == 0 && search->helped) {  // the team may have started it already
+        RootProgress root = {scores, best, bestIndex, line, lineLength};
+        if (TakeEarlyFirstMove(search, depth, moves[0], &root)) {
+          if (search->aborted) break;
+          best = root.best;
+          bestIndex = root.bestIndex;
+          lineLength = root.lineLength;
+          continue;
+        }
+      }
       PlayOnCopy(game, moves[i], &lGame, search->history);
       search->nodes++;
       if (search->helped) EnterRootChild(search, depth, i);
@@ -146,6 +167,7 @@ int ChooseMove(SearchState* search, const Game* game, char* moveText, int maxDep
     if (live && CallerStopsSearch(search)) break;
     Sort(moves, scores, n);
   }
+  if (search->helped) DropEarlyFirstMove(search);
   search->line = nullptr;
   MoveToStr(chosen, moveText);
   return (int)(elapsed + 1);

@@ -98,6 +98,10 @@ struct SplitPoint {
   int32_t rootPly;
   const Task* parentTask;  // what its owner was searching when it split
   int* rootScores;
+  // At a root: the depth of the next iteration (0: none follows), and the
+  // early start of its first move, offered for the best so far.
+  int nextDepth;
+  SplitPoint* early;
   // Under the pool's lock.
   int folded;  // moves [0, folded) are folded in
   int best;
@@ -131,6 +135,14 @@ struct Member {
   SplitPoint splits[MAX_SPLITS];
   int8_t kind[MAX_SEARCH_DEPTH + 1];  // the kind of the node of each depth on its line (KindAt)
   int splitCount;
+  // The master's: the next iteration's first move, started early as a root
+  // of one move (see OfferEarlyFirstMove), and whether each is open. When
+  // the best changes, the start for the new best takes the other one while
+  // the threads inside the old one leave.
+  SplitPoint early[2];
+  Move earlyMove[2];
+  int earlyScore[2];
+  int earlyOpen[2];
   std::atomic<long long> nodes;  // a helper's count, published at its clock checks
   double workingMs = 0;  // under the pool's lock
   double waitingMs = 0;
@@ -154,7 +166,7 @@ struct Pool {
   int limit;  // helpers at or above it leave
   int searching;
   SteadyClock::time_point searchStart;
-  SplitPoint* open[MAX_SEARCH_THREADS * MAX_SPLITS];
+  SplitPoint* open[MAX_SEARCH_THREADS * MAX_SPLITS + 2];  // and the master's early starts
   int openCount;
   std::atomic<int> stop;
   std::atomic<int> idle;  // helpers waiting for a move to take
@@ -255,6 +267,15 @@ int TakeMove(const SplitPoint* within, Task* task) {
   return 1;
 }
 
+void OfferEarlyFirstMove(SplitPoint* root, Move move);
+
+// No move of the split point is needed any more: the threads inside its
+// moves stop at their next clock check, and no move is handed out.
+void Cancel(SplitPoint* sp) {
+  sp->lastNeeded.store(-1, std::memory_order_relaxed);
+  sp->finished = 1;
+}
+
 // Folds the done moves in move order as far as they reach. A move searched
 // under another bound than the one it has now is handed out again.
 void Fold(SplitPoint* sp) {
@@ -268,6 +289,8 @@ void Fold(SplitPoint* sp) {
     sp->foldedNodes += sp->nodes[c];
     if (sp->isRoot) sp->rootScores[c] = v;
     if (v > sp->best) {
+      if (sp->early != nullptr) Cancel(sp->early);
+      sp->early = nullptr;
       sp->best = v;
       sp->bestIndex = c;
       if (sp->keepsLines && sp->ply < LINE_PLIES) {
@@ -278,6 +301,8 @@ void Fold(SplitPoint* sp) {
       }
     }
     sp->folded++;
+    // A new best's early start, or one that found no free slot before.
+    if (sp->nextDepth > 0 && sp->early == nullptr) OfferEarlyFirstMove(sp, sp->moves[sp->bestIndex]);
     sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
     if (!sp->isRoot && sp->best >= sp->beta) {
       sp->lastNeeded.store(c, std::memory_order_relaxed);
@@ -399,14 +424,25 @@ void WaitForChange(Member* me, std::unique_lock<std::mutex>& hold, int timed) {
   if (end > start) me->waitingMs += MsBetween(start, end);
 }
 
-// The owner opens the split point, works on its moves and on split points
-// below it, and waits until it is finished and every thread has left it.
-void WorkOnSplit(SearchState* s, SplitPoint* sp) {
-  Member* me = pool.members[s->slot];
-  std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
-  TakeLock(hold);
+// Lets idle threads take the split point's moves; called with the lock held.
+void Publish(SplitPoint* sp) {
   pool.open[pool.openCount++] = sp;
   AnnounceChange();
+}
+
+void Unpublish(SplitPoint* sp) {
+  for (int i = 0; i < pool.openCount; i++) {
+    if (pool.open[i] != sp) continue;
+    pool.open[i] = pool.open[--pool.openCount];
+    break;
+  }
+}
+
+// The owner works on the open split point's moves and on split points below
+// it, and waits until it is finished and every thread has left it; called
+// and returning with the lock held.
+void WorkUntilFinished(SearchState* s, SplitPoint* sp, std::unique_lock<std::mutex>& hold) {
+  Member* me = pool.members[s->slot];
   for (;;) {
     if (sp->finished) break;
     if (s->aborted || Abandoned(s)) {
@@ -435,14 +471,18 @@ void WorkOnSplit(SearchState* s, SplitPoint* sp) {
     WaitForChange(me, hold, s->live);
     pool.idle.fetch_sub(1, std::memory_order_relaxed);
   }
-  for (int i = 0; i < pool.openCount; i++) {
-    if (pool.open[i] != sp) continue;
-    pool.open[i] = pool.open[--pool.openCount];
-    break;
-  }
+  Unpublish(sp);
   while (sp->workers > 0) WaitForChange(me, hold, 0);
   s->nodes += sp->foldedNodes;
   s->adopted += sp->foldedNodes;
+}
+
+// The owner opens the split point and works on it until it is finished.
+void WorkOnSplit(SearchState* s, SplitPoint* sp) {
+  std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
+  TakeLock(hold);
+  Publish(sp);
+  WorkUntilFinished(s, sp, hold);
 }
 
 SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int count,
@@ -458,6 +498,8 @@ SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int c
   sp->ply = s->line != nullptr ? LinePly(s->line, game) : 0;
   sp->parentTask = s->task;
   sp->rootScores = nullptr;
+  sp->nextDepth = 0;
+  sp->early = nullptr;
   sp->kind = KindAt(me, depth);
   sp->folded = from;
   sp->best = best;
@@ -470,6 +512,70 @@ SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int c
   for (int k = from; k < count; k++) sp->state[k] = OPEN;
   sp->lastNeeded.store(count, std::memory_order_relaxed);
   return sp;
+}
+
+// Makes sp a root of depth: its moves from from on searched under the
+// root's best, each with the full window below it.
+void MakeRoot(SplitPoint* sp, int* scores, int bestIndex) {
+  sp->childAlpha = -MATE_SCORE;
+  sp->alphaFloor = 0;
+  sp->beta = 0;
+  sp->isRoot = 1;
+  sp->kind = PV_NODE;
+  sp->rootScores = scores;
+  sp->bestIndex = bestIndex;
+  sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
+}
+
+// Ends an early start, needed or not, once every thread has left it; called
+// and returning with the lock held.
+void CloseEarly(Member* me, int k, std::unique_lock<std::mutex>& hold) {
+  SplitPoint* early = &me->early[k];
+  Cancel(early);
+  Unpublish(early);
+  while (early->workers > 0) WaitForChange(me, hold, 0);
+  me->earlyOpen[k] = 0;
+}
+
+// The next iteration begins with the best move of this one searched one ply
+// deeper under the full window, a search that depends on nothing else this
+// iteration finds. While the root's later moves are shared, idle threads may
+// start it for the best so far: a root of one move, open beside the running
+// root. A new best there cancels it and starts the new best's. Called with
+// the lock held.
+void OfferEarlyFirstMove(SplitPoint* root, Move move) {
+  Member* master = pool.members[0];  // roots are the master's
+  // A slot not open, else a cancelled one that no thread is inside.
+  int k = !master->earlyOpen[0] ? 0 : !master->earlyOpen[1] ? 1 : master->early[0].workers == 0 ? 0 : 1;
+  SplitPoint* early = &master->early[k];
+  if (master->earlyOpen[k]) {
+    if (early->workers > 0) return;
+    Unpublish(early);
+  }
+  master->earlyMove[k] = move;
+  early->game = root->game;
+  early->moves = &master->earlyMove[k];
+  early->count = 1;
+  early->depth = root->nextDepth;
+  early->keepsLines = root->keepsLines;
+  early->rootPly = root->rootPly;
+  early->ply = root->ply;
+  early->parentTask = root->parentTask;
+  early->nextDepth = 0;
+  early->early = nullptr;
+  early->folded = 0;
+  early->best = -MATE_SCORE - 1;
+  early->finished = 0;
+  early->workers = 0;
+  early->lineChanged = 0;
+  early->lineLength = 0;
+  early->foldedNodes = 0;
+  early->state[0] = OPEN;
+  early->lastNeeded.store(1, std::memory_order_relaxed);
+  MakeRoot(early, &master->earlyScore[k], -1);
+  master->earlyOpen[k] = 1;
+  root->early = early;
+  Publish(early);
 }
 
 void CloseSplit(SearchState* s) {
@@ -607,6 +713,7 @@ void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
     m->nodes.store(0, std::memory_order_relaxed);
   }
   pool.members[0]->splitCount = 0;
+  pool.members[0]->earlyOpen[0] = pool.members[0]->earlyOpen[1] = 0;
   memset(pool.members[0]->kind, PV_NODE, sizeof pool.members[0]->kind);
   pool.openCount = 0;
   pool.stop.store(0, std::memory_order_relaxed);
@@ -691,17 +798,16 @@ int SearchRestTogether(SearchState* s, const Game* game, int depth, int alpha, i
 }
 
 void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move* moves,
-                        int count, int from, RootProgress* root) {
+                        int count, int from, RootProgress* root, int nextDepth) {
   SplitPoint* sp = OpenSplit(s, game, moves, count, depth, from, root->best);
-  sp->childAlpha = -MATE_SCORE;
-  sp->alphaFloor = 0;
-  sp->beta = 0;
-  sp->isRoot = 1;
-  sp->kind = PV_NODE;
-  sp->rootScores = root->scores;
-  sp->bestIndex = root->bestIndex;
-  sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
-  WorkOnSplit(s, sp);
+  MakeRoot(sp, root->scores, root->bestIndex);
+  std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
+  TakeLock(hold);
+  Publish(sp);
+  sp->nextDepth = nextDepth;
+  if (nextDepth > 0 && root->bestIndex >= 0) OfferEarlyFirstMove(sp, moves[root->bestIndex]);
+  WorkUntilFinished(s, sp, hold);
+  hold.unlock();
   CloseSplit(s);
   // What was folded in stands, also when the search stopped part way.
   root->best = sp->best;
@@ -710,6 +816,44 @@ void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move*
     memcpy(root->line, sp->line, (size_t)sp->lineLength * sizeof(Move));
     root->lineLength = sp->lineLength;
   }
+}
+
+int TakeEarlyFirstMove(SearchState* s, int depth, Move first, RootProgress* root) {
+  Member* me = pool.members[s->slot];
+  std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
+  TakeLock(hold);
+  SplitPoint* taken = nullptr;
+  for (int k = 0; k < 2; k++) {
+    if (!me->earlyOpen[k]) continue;
+    SplitPoint* early = &me->early[k];
+    if (taken == nullptr && early->lastNeeded.load(std::memory_order_relaxed) >= 0 &&
+        early->depth == depth && memcmp(&me->earlyMove[k], &first, sizeof first) == 0) {
+      taken = early;
+      me->earlyOpen[k] = 0;
+    } else {
+      CloseEarly(me, k, hold);
+    }
+  }
+  if (taken == nullptr) return 0;
+  WorkUntilFinished(s, taken, hold);
+  hold.unlock();
+  if (s->aborted) return 1;
+  root->scores[0] = taken->best;
+  root->best = taken->best;
+  root->bestIndex = 0;
+  if (taken->lineChanged) {
+    memcpy(root->line, taken->line, (size_t)taken->lineLength * sizeof(Move));
+    root->lineLength = taken->lineLength;
+  }
+  return 1;
+}
+
+void DropEarlyFirstMove(SearchState* s) {
+  Member* me = pool.members[s->slot];
+  std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
+  TakeLock(hold);
+  for (int k = 0; k < 2; k++)
+    if (me->earlyOpen[k]) CloseEarly(me, k, hold);
 }
 
 int TaskAbandoned(SearchState* s) {

@@ -96,8 +96,17 @@ struct RootProgress {
   Move* line;  // LINE_PLIES moves
   int lineLength;
 };
+// With nextDepth above 0, threads with nothing else to take may meanwhile
+// start the next iteration's first move at that depth: the best so far.
 void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move* moves,
-                        int count, int from, RootProgress* root);
+                        int count, int from, RootProgress* root, int nextDepth);
+// The first move of the iteration of depth, from the early start when it was
+// started for this move and depth: searched to its end by the team, it leaves
+// scores[0], best, bestIndex and the line as a search of the move alone would
+// (0: not started for it; 1 also when the search stopped meanwhile).
+int TakeEarlyFirstMove(SearchState* s, int depth, Move first, RootProgress* root);
+// The search ends: an early start not taken is dropped once its threads leave.
+void DropEarlyFirstMove(SearchState* s);
 
 // Asked at a search's clock checks: whether the search's stop has been
 // raised or the move it works on has become wasted work.
