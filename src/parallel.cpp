@@ -145,7 +145,8 @@ struct Member {
   int earlyOpen[2];
   std::atomic<long long> nodes;  // a helper's count, published at its clock checks
   double workingMs = 0;  // under the pool's lock
-  double waitingMs = 0;
+  double waitingMs = 0;  // the master's too
+  int earlyTaken = 0;    // the master's: first moves taken over from an early start
   long long searchedNodes = 0;  // every node visited, and the one-thread count, summed over searches
   long long treeNodes = 0;
   std::thread thread;
@@ -409,7 +410,7 @@ int WatchForChange(std::unique_lock<std::mutex>& hold) {
   return pool.changes.load(std::memory_order_relaxed) != seen;
 }
 
-// Waits for a change; a helper's wait during a search counts as waiting.
+// Waits for a change; a wait during a search counts as waiting.
 void WaitForChange(Member* me, std::unique_lock<std::mutex>& hold, int timed) {
   SteadyClock::time_point start = SteadyClock::now();
   if (!WatchForChange(hold)) {
@@ -418,7 +419,7 @@ void WaitForChange(Member* me, std::unique_lock<std::mutex>& hold, int timed) {
     else pool.changed.wait(hold);
     pool.sleepers--;
   }
-  if (me == pool.members[0] || !pool.searching) return;
+  if (!pool.searching) return;
   if (start < pool.searchStart) start = pool.searchStart;
   SteadyClock::time_point end = SteadyClock::now();
   if (end > start) me->waitingMs += MsBetween(start, end);
@@ -675,16 +676,19 @@ void ResetThreadTimes() {
     Member* m = pool.members[i];
     m->workingMs = m->waitingMs = 0;
     m->searchedNodes = m->treeNodes = 0;
+    m->earlyTaken = 0;
   }
 }
 
 ThreadTimes ReadThreadTimes() {
   std::lock_guard<std::mutex> hold(pool.lock);
-  ThreadTimes times = {0, 0, 0, 0};
+  ThreadTimes times = {};
   for (int i = 0; i < pool.size; i++) {
     Member* m = pool.members[i];
     if (i > 0) times.workingMs += m->workingMs;
     if (i > 0) times.waitingMs += m->waitingMs;
+    if (i == 0) times.searcherWaitingMs = m->waitingMs;
+    if (i == 0) times.earlyTaken = m->earlyTaken;
     times.searchedNodes += m->searchedNodes;
     times.treeNodes += m->treeNodes;
   }
@@ -835,6 +839,7 @@ int TakeEarlyFirstMove(SearchState* s, int depth, Move first, RootProgress* root
     }
   }
   if (taken == nullptr) return 0;
+  me->earlyTaken++;
   WorkUntilFinished(s, taken, hold);
   hold.unlock();
   if (s->aborted) return 1;

@@ -26,12 +26,16 @@ void StartSearchThreads(int count);
 // the moves other threads took at a split point of their own. Each moment of
 // a helper counts once, also inside a move taken within another. Then the
 // nodes every thread visited in searches with helpers, against the nodes one
-// thread would have visited (the rest is work thrown away).
+// thread would have visited (the rest is work thrown away). Apart from the
+// helpers: the searching thread's own waits for them, and how many first
+// moves of an iteration it took over from an early start.
 struct ThreadTimes {
   double workingMs;
   double waitingMs;
   long long searchedNodes;
   long long treeNodes;
+  double searcherWaitingMs;
+  int earlyTaken;
 };
 void ResetThreadTimes();
 ThreadTimes ReadThreadTimes();

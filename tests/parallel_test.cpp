@@ -377,6 +377,60 @@ TEST_F(ParallelSearch, ThreadTimesCountEachMomentOfAHelperOnce) {
   }
 }
 
+// While an iteration's later root moves are shared, idle threads start the
+// next iteration's first move; when that move does come first, the next
+// iteration takes the search over instead of starting it again. In the pawn
+// ending the best move holds from one iteration to the next.
+TEST_F(ParallelSearch, AnIterationTakesOverItsFirstMoveFromAnEarlyStart) {
+  const Job job = {"8/8/3k4/8/1p1pP3/8/2P1PK2/8 w - - 0 1", 8 - kDepthCut, -2};
+  Outcome one = Search(job.fen, job.depth, job.siq, 1);
+  for (int threads : {1, 2, 4}) {
+    ResetThreadTimes();
+    std::string d = Difference(one, Search(job.fen, job.depth, job.siq, threads));
+    EXPECT_TRUE(d.empty()) << threads << " threads: " << d;
+    int taken = ReadThreadTimes().earlyTaken;
+    if (threads == 1) {
+      EXPECT_EQ(taken, 0);
+    } else {
+      EXPECT_GT(taken, 0) << threads << " threads";
+    }
+  }
+}
+
+// A search stopped part way, inside an iteration's shared moves or inside
+// an early start of the next one, plays the best move of its last completed
+// iteration, and those iterations are the ones a single thread completes.
+TEST_F(ParallelSearch, SearchesStoppedPartWayKeepTheIterationsTheyCompleted) {
+  const Job jobs[] = {
+      {"8/8/3k4/8/1p1pP3/8/2P1PK2/8 w - - 0 1", 9 - kDepthCut, -2},
+      {FenOf(BenchPositions()[0]), 6 - kDepthCut, 0},
+  };
+  static int pollsLeft;
+  auto stopAfterSomePolls = [](RunningSearch*) { return --pollsLeft < 0 ? 1 : 0; };
+  for (const Job& job : jobs) {
+    Outcome one = Search(job.fen, job.depth, job.siq, 1);
+    int cutShort = 0;
+    for (int threads : {2, 4, 8}) {
+      for (int polls : {1, 3, 8, 20, 50, 120}) {
+        pollsLeft = polls;
+        Outcome stopped = Search(job.fen, job.depth, job.siq, threads, stopAfterSomePolls);
+        std::string where = std::to_string(threads) + " threads, stopped after " +
+                            std::to_string(polls) + " polls, " + Describe(job);
+        ASSERT_LE(stopped.iterations.size(), one.iterations.size()) << where;
+        for (size_t i = 0; i < stopped.iterations.size(); i++) {
+          std::string d = IterationDifference(one.iterations[i], stopped.iterations[i]);
+          EXPECT_TRUE(d.empty()) << where << ": iteration " << i + 1 << ": " << d;
+        }
+        if (!stopped.iterations.empty()) {
+          EXPECT_EQ(stopped.move, stopped.iterations.back().move) << where;
+        }
+        cutShort += stopped.iterations.size() < one.iterations.size();
+      }
+    }
+    EXPECT_GT(cutShort, 0) << "no stop came before the last iteration: " << Describe(job);
+  }
+}
+
 TEST_F(ParallelSearch, ThreadCountIsClamped) {
   const struct {
     int asked, given;

@@ -44,6 +44,8 @@ void PrintThreadTimes(int threads) {
   printf("threads %d: helpers working %.0f ms, waiting %.0f ms (wait share %.1f%%), "
          "searched %lld nodes (overhead %.3f)\n",
          threads, t.workingMs, t.waitingMs, wait * 100.0, t.searchedNodes, overhead);
+  printf("searching thread waiting %.0f ms; first moves taken over from an early start: %d\n",
+         t.searcherWaitingMs, t.earlyTaken);
   if (overhead > 0)
     printf("projected speed-up on %d free cores: %.2f (threads x (1 - wait share) / overhead)\n",
            threads, threads * (1.0 - wait) / overhead);
