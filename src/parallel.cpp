@@ -36,6 +36,10 @@ constexpr int SPLIT_MIN_DEPTH = 3;
 constexpr long long SPLIT_MIN_NODES_PER_MOVE = 1000;
 // A thread owns at most one split point per ply of its line.
 constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
+// Places for the early start of the next iteration's first move: when the
+// best changes, the new best's start takes another while the threads inside
+// the old one leave.
+constexpr int EARLY_SLOTS = 2;
 
 enum MoveState : int8_t { OPEN, TAKEN, DONE };
 
@@ -136,13 +140,11 @@ struct Member {
   int8_t kind[MAX_SEARCH_DEPTH + 1];  // the kind of the node of each depth on its line (KindAt)
   int splitCount;
   // The master's: the next iteration's first move, started early as a root
-  // of one move (see OfferEarlyFirstMove), and whether each is open. When
-  // the best changes, the start for the new best takes the other one while
-  // the threads inside the old one leave.
-  SplitPoint early[2];
-  Move earlyMove[2];
-  int earlyScore[2];
-  int earlyOpen[2];
+  // of one move (see OfferEarlyFirstMove), and whether each is open.
+  SplitPoint early[EARLY_SLOTS];
+  Move earlyMove[EARLY_SLOTS];
+  int earlyScore[EARLY_SLOTS];
+  int earlyOpen[EARLY_SLOTS];
   std::atomic<long long> nodes;  // a helper's count, published at its clock checks
   double workingMs = 0;  // under the pool's lock
   double waitingMs = 0;  // the master's too
@@ -167,7 +169,7 @@ struct Pool {
   int limit;  // helpers at or above it leave
   int searching;
   SteadyClock::time_point searchStart;
-  SplitPoint* open[MAX_SEARCH_THREADS * MAX_SPLITS + 2];  // and the master's early starts
+  SplitPoint* open[MAX_SEARCH_THREADS * MAX_SPLITS + EARLY_SLOTS];  // and the early starts
   int openCount;
   std::atomic<int> stop;
   std::atomic<int> idle;  // helpers waiting for a move to take
@@ -302,7 +304,7 @@ void Fold(SplitPoint* sp) {
       }
     }
     sp->folded++;
-    // A new best's early start, or one that found no free slot before.
+    // A new best's early start, or one that found no free place before.
     if (sp->nextDepth > 0 && sp->early == nullptr) OfferEarlyFirstMove(sp, sp->moves[sp->bestIndex]);
     sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
     if (!sp->isRoot && sp->best >= sp->beta) {
@@ -486,22 +488,17 @@ void WorkOnSplit(SearchState* s, SplitPoint* sp) {
   WorkUntilFinished(s, sp, hold);
 }
 
-SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int count,
-                      int depth, int from, int best) {
-  Member* me = pool.members[s->slot];
-  SplitPoint* sp = &me->splits[me->splitCount++];
+// What every split point starts from: its moves from from on open, best the
+// best of the moves before them, nothing folded in yet.
+void ResetSplit(SplitPoint* sp, const Game* game, const Move* moves, int count, int depth,
+                int from, int best) {
   sp->game = *game;
   sp->moves = moves;
   sp->count = count;
   sp->depth = depth;
-  sp->keepsLines = s->line != nullptr;
-  sp->rootPly = s->line != nullptr ? s->line->rootPly : 0;
-  sp->ply = s->line != nullptr ? LinePly(s->line, game) : 0;
-  sp->parentTask = s->task;
   sp->rootScores = nullptr;
   sp->nextDepth = 0;
   sp->early = nullptr;
-  sp->kind = KindAt(me, depth);
   sp->folded = from;
   sp->best = best;
   sp->bestIndex = -1;
@@ -512,6 +509,18 @@ SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int c
   sp->foldedNodes = 0;
   for (int k = from; k < count; k++) sp->state[k] = OPEN;
   sp->lastNeeded.store(count, std::memory_order_relaxed);
+}
+
+SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int count,
+                      int depth, int from, int best) {
+  Member* me = pool.members[s->slot];
+  SplitPoint* sp = &me->splits[me->splitCount++];
+  ResetSplit(sp, game, moves, count, depth, from, best);
+  sp->keepsLines = s->line != nullptr;
+  sp->rootPly = s->line != nullptr ? s->line->rootPly : 0;
+  sp->ply = s->line != nullptr ? LinePly(s->line, game) : 0;
+  sp->parentTask = s->task;
+  sp->kind = KindAt(me, depth);
   return sp;
 }
 
@@ -544,35 +553,30 @@ void CloseEarly(Member* me, int k, std::unique_lock<std::mutex>& hold) {
 // start it for the best so far: a root of one move, open beside the running
 // root. A new best there cancels it and starts the new best's. Called with
 // the lock held.
+// A place for an early start: one not open, else a cancelled one that no
+// thread is inside any more (-1: none).
+int FreeEarlySlot(const Member* master) {
+  for (int k = 0; k < EARLY_SLOTS; k++)
+    if (!master->earlyOpen[k]) return k;
+  for (int k = 0; k < EARLY_SLOTS; k++) {
+    const SplitPoint* early = &master->early[k];
+    if (early->lastNeeded.load(std::memory_order_relaxed) < 0 && early->workers == 0) return k;
+  }
+  return -1;
+}
+
 void OfferEarlyFirstMove(SplitPoint* root, Move move) {
   Member* master = pool.members[0];  // roots are the master's
-  // A slot not open, else a cancelled one that no thread is inside.
-  int k = !master->earlyOpen[0] ? 0 : !master->earlyOpen[1] ? 1 : master->early[0].workers == 0 ? 0 : 1;
+  int k = FreeEarlySlot(master);
+  if (k < 0) return;
   SplitPoint* early = &master->early[k];
-  if (master->earlyOpen[k]) {
-    if (early->workers > 0) return;
-    Unpublish(early);
-  }
+  if (master->earlyOpen[k]) Unpublish(early);
   master->earlyMove[k] = move;
-  early->game = root->game;
-  early->moves = &master->earlyMove[k];
-  early->count = 1;
-  early->depth = root->nextDepth;
+  ResetSplit(early, &root->game, &master->earlyMove[k], 1, root->nextDepth, 0, -MATE_SCORE - 1);
   early->keepsLines = root->keepsLines;
   early->rootPly = root->rootPly;
   early->ply = root->ply;
   early->parentTask = root->parentTask;
-  early->nextDepth = 0;
-  early->early = nullptr;
-  early->folded = 0;
-  early->best = -MATE_SCORE - 1;
-  early->finished = 0;
-  early->workers = 0;
-  early->lineChanged = 0;
-  early->lineLength = 0;
-  early->foldedNodes = 0;
-  early->state[0] = OPEN;
-  early->lastNeeded.store(1, std::memory_order_relaxed);
   MakeRoot(early, &master->earlyScore[k], -1);
   master->earlyOpen[k] = 1;
   root->early = early;
@@ -717,7 +721,7 @@ void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
     m->nodes.store(0, std::memory_order_relaxed);
   }
   pool.members[0]->splitCount = 0;
-  pool.members[0]->earlyOpen[0] = pool.members[0]->earlyOpen[1] = 0;
+  memset(pool.members[0]->earlyOpen, 0, sizeof pool.members[0]->earlyOpen);
   memset(pool.members[0]->kind, PV_NODE, sizeof pool.members[0]->kind);
   pool.openCount = 0;
   pool.stop.store(0, std::memory_order_relaxed);
@@ -827,7 +831,7 @@ int TakeEarlyFirstMove(SearchState* s, int depth, Move first, RootProgress* root
   std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
   TakeLock(hold);
   SplitPoint* taken = nullptr;
-  for (int k = 0; k < 2; k++) {
+  for (int k = 0; k < EARLY_SLOTS; k++) {
     if (!me->earlyOpen[k]) continue;
     SplitPoint* early = &me->early[k];
     if (taken == nullptr && early->lastNeeded.load(std::memory_order_relaxed) >= 0 &&
@@ -857,7 +861,7 @@ void DropEarlyFirstMove(SearchState* s) {
   Member* me = pool.members[s->slot];
   std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
   TakeLock(hold);
-  for (int k = 0; k < 2; k++)
+  for (int k = 0; k < EARLY_SLOTS; k++)
     if (me->earlyOpen[k]) CloseEarly(me, k, hold);
 }
 
