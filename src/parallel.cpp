@@ -279,6 +279,10 @@ void Cancel(SplitPoint* sp) {
   sp->finished = 1;
 }
 
+int Cancelled(const SplitPoint* sp) {
+  return sp->lastNeeded.load(std::memory_order_relaxed) < 0;
+}
+
 // Folds the done moves in move order as far as they reach. A move searched
 // under another bound than the one it has now is handed out again.
 void Fold(SplitPoint* sp) {
@@ -547,12 +551,6 @@ void CloseEarly(Member* me, int k, std::unique_lock<std::mutex>& hold) {
   me->earlyOpen[k] = 0;
 }
 
-// The next iteration begins with the best move of this one searched one ply
-// deeper under the full window, a search that depends on nothing else this
-// iteration finds. While the root's later moves are shared, idle threads may
-// start it for the best so far: a root of one move, open beside the running
-// root. A new best there cancels it and starts the new best's. Called with
-// the lock held.
 // A place for an early start: one not open, else a cancelled one that no
 // thread is inside any more (-1: none).
 int FreeEarlySlot(const Member* master) {
@@ -560,11 +558,17 @@ int FreeEarlySlot(const Member* master) {
     if (!master->earlyOpen[k]) return k;
   for (int k = 0; k < EARLY_SLOTS; k++) {
     const SplitPoint* early = &master->early[k];
-    if (early->lastNeeded.load(std::memory_order_relaxed) < 0 && early->workers == 0) return k;
+    if (Cancelled(early) && early->workers == 0) return k;
   }
   return -1;
 }
 
+// The next iteration begins with the best move of this one searched one ply
+// deeper under the full window, a search that depends on nothing else this
+// iteration finds. While the root's later moves are shared, idle threads may
+// start it for the best so far: a root of one move, open beside the running
+// root. A new best there cancels it and starts the new best's. Called with
+// the lock held.
 void OfferEarlyFirstMove(SplitPoint* root, Move move) {
   Member* master = pool.members[0];  // roots are the master's
   int k = FreeEarlySlot(master);
@@ -805,6 +809,17 @@ int SearchRestTogether(SearchState* s, const Game* game, int depth, int alpha, i
   return sp->best;
 }
 
+// A root split point's best, its index and the line of its best move, as
+// the root's loop keeps them.
+static void KeepRootResult(const SplitPoint* sp, RootProgress* root) {
+  root->best = sp->best;
+  root->bestIndex = sp->bestIndex;
+  if (sp->lineChanged) {
+    memcpy(root->line, sp->line, (size_t)sp->lineLength * sizeof(Move));
+    root->lineLength = sp->lineLength;
+  }
+}
+
 void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move* moves,
                         int count, int from, RootProgress* root, int nextDepth) {
   SplitPoint* sp = OpenSplit(s, game, moves, count, depth, from, root->best);
@@ -818,12 +833,7 @@ void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move*
   hold.unlock();
   CloseSplit(s);
   // What was folded in stands, also when the search stopped part way.
-  root->best = sp->best;
-  root->bestIndex = sp->bestIndex;
-  if (sp->lineChanged) {
-    memcpy(root->line, sp->line, (size_t)sp->lineLength * sizeof(Move));
-    root->lineLength = sp->lineLength;
-  }
+  KeepRootResult(sp, root);
 }
 
 int TakeEarlyFirstMove(SearchState* s, int depth, Move first, RootProgress* root) {
@@ -834,8 +844,8 @@ int TakeEarlyFirstMove(SearchState* s, int depth, Move first, RootProgress* root
   for (int k = 0; k < EARLY_SLOTS; k++) {
     if (!me->earlyOpen[k]) continue;
     SplitPoint* early = &me->early[k];
-    if (taken == nullptr && early->lastNeeded.load(std::memory_order_relaxed) >= 0 &&
-        early->depth == depth && memcmp(&me->earlyMove[k], &first, sizeof first) == 0) {
+    if (taken == nullptr && !Cancelled(early) && early->depth == depth &&
+        memcmp(&me->earlyMove[k], &first, sizeof first) == 0) {
       taken = early;
       me->earlyOpen[k] = 0;
     } else {
@@ -848,12 +858,7 @@ int TakeEarlyFirstMove(SearchState* s, int depth, Move first, RootProgress* root
   hold.unlock();
   if (s->aborted) return 1;
   root->scores[0] = taken->best;
-  root->best = taken->best;
-  root->bestIndex = 0;
-  if (taken->lineChanged) {
-    memcpy(root->line, taken->line, (size_t)taken->lineLength * sizeof(Move));
-    root->lineLength = taken->lineLength;
-  }
+  KeepRootResult(taken, root);
   return 1;
 }
 
