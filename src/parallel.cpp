@@ -283,12 +283,22 @@ int Cancelled(const SplitPoint* sp) {
   return sp->lastNeeded.load(std::memory_order_relaxed) < 0;
 }
 
+// Moves done ahead of the fold under a bound below the node's bound now
+// would be searched again once the fold reaches them, one after another:
+// they are handed out again at once, while threads are free to take them.
+void ReopenBelowBound(SplitPoint* sp) {
+  int bound = BoundOf(sp);
+  for (int k = sp->folded; k < sp->count; k++)
+    if (sp->state[k] == DONE && sp->bound[k] < bound) sp->state[k] = OPEN;
+}
+
 // Folds the done moves in move order as far as they reach. A move searched
 // under another bound than the one it has now is handed out again.
 void Fold(SplitPoint* sp) {
   while (!sp->finished && sp->folded < sp->count && sp->state[sp->folded] == DONE) {
     int c = sp->folded;
-    if (sp->bound[c] != BoundOf(sp)) {
+    int boundBefore = BoundOf(sp);
+    if (sp->bound[c] != boundBefore) {
       sp->state[c] = OPEN;
       return;
     }
@@ -308,6 +318,7 @@ void Fold(SplitPoint* sp) {
       }
     }
     sp->folded++;
+    if (BoundOf(sp) > boundBefore) ReopenBelowBound(sp);
     // A new best's early start, or one that found no free place before.
     if (sp->nextDepth > 0 && sp->early == nullptr) OfferEarlyFirstMove(sp, sp->moves[sp->bestIndex]);
     sp->boundNow.store(BoundOf(sp), std::memory_order_relaxed);
