@@ -465,8 +465,7 @@ void WorkUntilFinished(SearchState* s, SplitPoint* sp, std::unique_lock<std::mut
     if (sp->finished) break;
     if (s->aborted || Abandoned(s)) {
       s->aborted = 1;
-      sp->lastNeeded.store(-1, std::memory_order_relaxed);
-      sp->finished = 1;
+      Cancel(sp);
       break;
     }
     Task task;
