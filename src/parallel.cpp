@@ -40,6 +40,11 @@ constexpr int MAX_SPLITS = MAX_SEARCH_DEPTH + 1;
 // best changes, the new best's start takes another while the threads inside
 // the old one leave.
 constexpr int EARLY_SLOTS = 2;
+// An early start is lost when the root's best changes after it began, and
+// while many of the root's moves are left, sharing them ends the iteration
+// sooner with nothing at risk: idle threads take the early start only once
+// at most this many of the running root's moves are left to hand out.
+constexpr int EARLY_START_OPEN_MOVES = 8;
 
 enum MoveState : int8_t { OPEN, TAKEN, DONE };
 
@@ -106,6 +111,7 @@ struct SplitPoint {
   // early start of its first move, offered for the best so far.
   int nextDepth;
   SplitPoint* early;
+  int isEarlyStart;  // it is such an early start
   // Under the pool's lock.
   int folded;  // moves [0, folded) are folded in
   int best;
@@ -174,6 +180,7 @@ struct Pool {
   std::atomic<int> stop;
   std::atomic<int> idle;  // helpers waiting for a move to take
   TeamSearch team;        // set by the search that takes the helpers, before it wakes them
+  const SplitPoint* runningRoot;  // the root whose moves are shared now, or nullptr
 };
 
 // The searches never go deeper than MAX_SEARCH_DEPTH; a deeper request is cut to it.
@@ -241,6 +248,20 @@ int ExpectedBound(const SplitPoint* sp, int index) {
   return bound;
 }
 
+int OpenMoves(const SplitPoint* sp) {
+  int open = 0;
+  for (int k = sp->folded; k < sp->count; k++) open += sp->state[k] == OPEN;
+  return open;
+}
+
+// Whether idle threads may take moves of sp now (see EARLY_START_OPEN_MOVES).
+int MayTakeFrom(const SplitPoint* sp) {
+  if (sp->finished) return 0;
+  const SplitPoint* root = pool.runningRoot;
+  return !sp->isEarlyStart || root == nullptr || root->finished ||
+         OpenMoves(root) <= EARLY_START_OPEN_MOVES;
+}
+
 int DescendsFrom(const SplitPoint* sp, const SplitPoint* ancestor) {
   for (; sp != nullptr; sp = sp->parentTask != nullptr ? sp->parentTask->split : nullptr)
     if (sp == ancestor) return 1;
@@ -255,7 +276,7 @@ int TakeMove(const SplitPoint* within, Task* task) {
   int index = -1;
   for (int i = 0; i < pool.openCount; i++) {
     SplitPoint* sp = pool.open[i];
-    if (sp->finished || (chosen != nullptr && sp->depth <= chosen->depth)) continue;
+    if (!MayTakeFrom(sp) || (chosen != nullptr && sp->depth <= chosen->depth)) continue;
     if (within != nullptr && !DescendsFrom(sp, within)) continue;
     int k = FirstOpenMove(sp);
     if (k < 0) continue;
@@ -513,6 +534,7 @@ void ResetSplit(SplitPoint* sp, const Game* game, const Move* moves, int count, 
   sp->rootScores = nullptr;
   sp->nextDepth = 0;
   sp->early = nullptr;
+  sp->isEarlyStart = 0;
   sp->folded = from;
   sp->best = best;
   sp->bestIndex = -1;
@@ -576,9 +598,9 @@ int FreeEarlySlot(const Member* master) {
 // The next iteration begins with the best move of this one searched one ply
 // deeper under the full window, a search that depends on nothing else this
 // iteration finds. While the root's later moves are shared, idle threads may
-// start it for the best so far: a root of one move, open beside the running
-// root. A new best there cancels it and starts the new best's. Called with
-// the lock held.
+// start it for the best so far, once few of those moves are left to hand out:
+// a root of one move, open beside the running root. A new best there cancels
+// it and starts the new best's. Called with the lock held.
 void OfferEarlyFirstMove(SplitPoint* root, Move move) {
   Member* master = pool.members[0];  // roots are the master's
   int k = FreeEarlySlot(master);
@@ -592,6 +614,7 @@ void OfferEarlyFirstMove(SplitPoint* root, Move move) {
   early->ply = root->ply;
   early->parentTask = root->parentTask;
   MakeRoot(early, &master->earlyScore[k], -1);
+  early->isEarlyStart = 1;
   master->earlyOpen[k] = 1;
   root->early = early;
   Publish(early);
@@ -738,6 +761,7 @@ void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
   memset(pool.members[0]->earlyOpen, 0, sizeof pool.members[0]->earlyOpen);
   memset(pool.members[0]->kind, PV_NODE, sizeof pool.members[0]->kind);
   pool.openCount = 0;
+  pool.runningRoot = nullptr;
   pool.stop.store(0, std::memory_order_relaxed);
   pool.searching = 1;
   pool.searchStart = SteadyClock::now();
@@ -837,9 +861,11 @@ void SearchRootTogether(SearchState* s, const Game* game, int depth, const Move*
   std::unique_lock<std::mutex> hold(pool.lock, std::defer_lock);
   TakeLock(hold);
   Publish(sp);
+  pool.runningRoot = sp;
   sp->nextDepth = nextDepth;
   if (nextDepth > 0 && root->bestIndex >= 0) OfferEarlyFirstMove(sp, moves[root->bestIndex]);
   WorkUntilFinished(s, sp, hold);
+  pool.runningRoot = nullptr;
   hold.unlock();
   CloseSplit(s);
   // What was folded in stands, also when the search stopped part way.

@@ -377,8 +377,8 @@ TEST_F(ParallelSearch, ThreadTimesCountEachMomentOfAHelperOnce) {
   }
 }
 
-// While an iteration's later root moves are shared, idle threads start the
-// next iteration's first move; when that move does come first, the next
+// Once few of an iteration's later root moves are left to share, idle threads
+// start the next iteration's first move; when that move does come first, the next
 // iteration takes the search over instead of starting it again. In the pawn
 // ending the best move holds from one iteration to the next. Its full depth
 // also under a sanitizer: shallower, no iteration before the last has root
