@@ -224,11 +224,16 @@ int MovesAhead(const SplitPoint* sp) {
   return sp->kind == ALL_NODE ? ALL_NODE_AHEAD : OTHER_AHEAD;
 }
 
+// The end of the moves that may be handed out now.
+int HandOutEnd(const SplitPoint* sp) {
+  int end = sp->folded + MovesAhead(sp);
+  return end < sp->count ? end : sp->count;
+}
+
 // The first move to hand out; none past a move done that will most likely
 // cut the node off.
 int FirstOpenMove(const SplitPoint* sp) {
-  int end = sp->folded + MovesAhead(sp);
-  if (end > sp->count) end = sp->count;
+  int end = HandOutEnd(sp);
   for (int k = sp->folded; k < end; k++) {
     if (sp->state[k] == OPEN) return k;
     if (sp->state[k] == DONE && !sp->isRoot && sp->value[k] >= sp->beta) return -1;
@@ -248,9 +253,10 @@ int ExpectedBound(const SplitPoint* sp, int index) {
   return bound;
 }
 
+// The moves that may be handed out now, and are not yet.
 int OpenMoves(const SplitPoint* sp) {
   int open = 0;
-  for (int k = sp->folded; k < sp->count; k++) open += sp->state[k] == OPEN;
+  for (int k = sp->folded, end = HandOutEnd(sp); k < end; k++) open += sp->state[k] == OPEN;
   return open;
 }
 
