@@ -566,8 +566,9 @@ SplitPoint* OpenSplit(SearchState* s, const Game* game, const Move* moves, int c
   return sp;
 }
 
-// Makes sp a root of depth: its moves from from on searched under the
-// root's best, each with the full window below it.
+// Makes the split point just reset a root: its moves are searched under the
+// root's best, each with the full window below it, and scores takes each
+// move's score as it is folded in.
 void MakeRoot(SplitPoint* sp, int* scores, int bestIndex) {
   sp->childAlpha = -MATE_SCORE;
   sp->alphaFloor = 0;
