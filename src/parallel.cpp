@@ -181,6 +181,9 @@ struct Pool {
   std::atomic<int> idle;  // helpers waiting for a move to take
   TeamSearch team;        // set by the search that takes the helpers, before it wakes them
   const SplitPoint* runningRoot;  // the root whose moves are shared now, or nullptr
+  // Helpers whose thread has begun and not been asked to leave: the pool
+  // grows only once every new one runs.
+  std::atomic<int> helpersStarted;
 };
 
 // The searches never go deeper than MAX_SEARCH_DEPTH; a deeper request is cut to it.
@@ -636,6 +639,7 @@ void CloseSplit(SearchState* s) {
 void HelperMain(int slot) {
   Member* me = pool.members[slot];
   std::unique_lock<std::mutex> hold(pool.lock);
+  pool.helpersStarted.fetch_add(1);
   while (slot < pool.limit) {
     Task task;
     if (pool.searching && pool.stop.load(std::memory_order_relaxed) == 0 &&
@@ -675,10 +679,16 @@ void ResizePool(int count) {
       pool.members[slot] = new Member;
       pool.members[slot]->thread = std::thread(HelperMain, slot);
     }
+    // A new thread takes a while to begin: waiting for it here keeps that
+    // out of the first search. The caller yields rather than blocks, since
+    // a blocking wait was seen to leave it sharing one core with the new
+    // helper for a while.
+    while (pool.helpersStarted.load() < count - 1) std::this_thread::yield();
   } else {
     {
       std::lock_guard<std::mutex> hold(pool.lock);
       pool.limit = count;
+      pool.helpersStarted.store(count - 1);
       AnnounceChange();
     }
     for (int slot = count; slot < pool.size; slot++) {
@@ -772,6 +782,8 @@ void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
   pool.stop.store(0, std::memory_order_relaxed);
   pool.searching = 1;
   pool.searchStart = SteadyClock::now();
+  // Sleeping helpers wake and watch now: the first split comes soon.
+  AnnounceChange();
   master->helped = 1;
 }
 
