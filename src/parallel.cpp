@@ -728,6 +728,10 @@ void ForceWatching(int watch) {
   SetWatching(pool.size);
 }
 
+int StartedHelpers() {
+  return pool.helpersStarted.load();
+}
+
 void ResetThreadTimes() {
   std::lock_guard<std::mutex> hold(pool.lock);
   for (int i = 0; i < pool.size; i++) {

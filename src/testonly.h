@@ -25,5 +25,8 @@ const MoveBudget* PlanInForce();
 // before they sleep: 1 always, 0 never, -1 when every thread has a core of
 // its own (the default). Not while a search runs.
 void ForceWatching(int watch);
+// parallel: the helper threads that have begun to run and not been asked to
+// leave.
+int StartedHelpers();
 
 #endif

@@ -342,6 +342,15 @@ TEST_F(ParallelSearch, ThreadsStartedBeforeOrDuringASearchKeepTheResults) {
   EXPECT_EQ(SearchThreads(), 4);  // unchanged by the counts set during the search
 }
 
+// Setting the thread count returns once every new helper runs, so that the
+// next search does not wait for a thread to begin; fewer helpers have left.
+TEST_F(ParallelSearch, SettingTheThreadCountReturnsWithEveryHelperRunning) {
+  for (int count : {4, 8, 2, 1, 3}) {
+    StartSearchThreads(count);
+    EXPECT_EQ(StartedHelpers(), SearchThreads() - 1) << "set to " << count;
+  }
+}
+
 // The figures behind velmo_bench's projection: with helpers, the tree a
 // search counts is the one-thread tree, and the visits of every thread, the
 // work thrown away included, are at least that; one thread keeps none.
