@@ -786,8 +786,9 @@ void JoinHelpers(SearchState* master, int threads, const TeamSearch& team) {
   pool.stop.store(0, std::memory_order_relaxed);
   pool.searching = 1;
   pool.searchStart = SteadyClock::now();
-  // Sleeping helpers wake and watch now: the first split comes soon.
-  AnnounceChange();
+  // Sleeping helpers wake and watch now: the first split comes soon (with
+  // more threads than cores they would only go back to sleep).
+  if (pool.watches.load(std::memory_order_relaxed)) AnnounceChange();
   master->helped = 1;
 }
 
