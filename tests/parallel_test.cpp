@@ -386,12 +386,12 @@ TEST_F(ParallelSearch, ThreadTimesCountEachMomentOfAHelperOnce) {
   }
 }
 
-// Once few of an iteration's later root moves are left to share, idle threads
-// start the next iteration's first move; when that move does come first, the next
-// iteration takes the search over instead of starting it again. In the pawn
-// ending the best move holds from one iteration to the next. Its full depth
-// also under a sanitizer: shallower, no iteration before the last has root
-// moves big enough to share.
+// Once few of an iteration's later root moves are left to share, idle
+// threads start the next iteration's first move; when that move does come
+// first, the next iteration takes the search over instead of starting it
+// again. In the pawn ending the best move holds from one iteration to the
+// next. Its full depth also under a sanitizer: shallower, no iteration
+// before the last has root moves big enough to share.
 TEST_F(ParallelSearch, AnIterationTakesOverItsFirstMoveFromAnEarlyStart) {
   const Job job = {"8/8/3k4/8/1p1pP3/8/2P1PK2/8 w - - 0 1", 8, -2};
   Outcome one = Search(job.fen, job.depth, job.siq, 1);
